@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QString>
+
+class QDialog;
+class QMenu;
+class QMimeData;
+class QWidget;
+
+// The foundation library's utility functions that need the user interface:
+// message boxes, shell, modal forms, menus, clipboard, drops and keys.
+namespace arx {
+
+// Message boxes, modal and on top of all windows; a null owner means the
+// application's active window. AskBox and WarnBox default to Cancel and
+// count closing the box as Cancel.
+int HintBox(const QString& Text, const QString& Caption, QWidget* Owner = nullptr);
+bool AskBox(const QString& Text, const QString& Caption, QWidget* Owner = nullptr);
+bool WarnBox(const QString& Text, const QString& Caption, QWidget* Owner = nullptr);
+int ErrorBox(const QString& Text, const QString& Caption, QWidget* Owner = nullptr);
+// The result code of a box closed with OK.
+constexpr int IdOk = 1;
+
+// Opens a document or address with the desktop's "open" action. Parameters
+// and directory are accepted for the callers' sake; the desktop takes none.
+void ShellOpen(const QString& File, const QString& Parameters = QString(),
+               const QString& Directory = QString());
+
+// Shows the form modally and destroys it afterwards, on every path.
+void FormShowModal(QDialog* Form);
+// Moves the form's top-left corner to the mouse cursor.
+void SetFormPosAtMouse(QWidget* Form);
+
+// Pops the menu up at the mouse cursor.
+void PopMenu(QMenu* Menu);
+// Pops the menu up at (DX, Control's height + DY) of Control, so zero
+// offsets put it under the control's bottom-left corner.
+void PopMenu(QMenu* Menu, QWidget* Control, int DY, int DX);
+
+void CopyToClipboard(const QString& Text);
+
+// The full path of the first local file of a drop, empty when there is none.
+QString GetDragFileName(const QMimeData* Data);
+
+// Virtual key codes of the Windows keyboard (34 is Page Down).
+// The global forms deliver to this program's focused widget; the forms with
+// a window post to that window. Results as their Windows namesakes.
+int VKeyDown(unsigned short Key);
+int VKeyUp(unsigned short Key);
+int VKeyPress(unsigned short Key);
+int VKeyCombo(unsigned short Key1, unsigned short Key2);
+bool VKeyDown(QWidget* Window, unsigned short Key);
+bool VKeyPress(QWidget* Window, unsigned short Key);
+bool VKeyCombo(QWidget* Window, unsigned short Key1, unsigned short Key2);
+// True while the key is held down; known for Shift, Ctrl and Alt only.
+bool IsKeyDown(unsigned short Key);
+
+} // namespace arx

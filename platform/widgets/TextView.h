@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QString>
+
+class QColor;
+class QFont;
+class QMenu;
+class QScrollBar;
+class QWidget;
+
+// The reading view as the main window and the display controller see it.
+// Positions are 0-based indexes of UTF-16 units into the whole text, so a
+// bookmark's position means the same in every implementation.
+class TTextView {
+public:
+    virtual ~TTextView() = default;
+
+    // The widget to place in a layout.
+    virtual QWidget* widget() = 0;
+
+    // Bracket around replacing the whole text, so the view paints once.
+    virtual void beginUpdate() = 0;
+    virtual void endUpdate() = 0;
+
+    virtual void clear() = 0;
+    // Shown as plain text, caret at the start.
+    virtual void setText(const QString& text) = 0;
+    virtual QString text() const = 0;
+    virtual int textLength() const = 0;
+
+    // The caret, or the first selected character.
+    virtual int selStart() const = 0;
+    // Moves the caret and collapses the selection; past the end means the end.
+    virtual void setSelStart(int position) = 0;
+    // Extends the selection from its start by `length` characters.
+    virtual void setSelLength(int length) = 0;
+    virtual QString selectedText() const = 0;
+
+    // Index of the first occurrence of `what` at or after `start` that lies
+    // within `length` characters, ignoring letter case; -1 when there is none.
+    virtual int findText(const QString& what, int start, int length) const = 0;
+
+    // When true the selection is not highlighted while the view lacks the
+    // focus; while false, moving the selection scrolls it into view.
+    virtual void setHideSelection(bool hide) = 0;
+    virtual void setViewFocus() = 0;
+
+    virtual void setViewFont(const QFont& font) = 0;
+    virtual void setFontColor(const QColor& color) = 0;
+    virtual void setBackColor(const QColor& color) = 0;
+
+    // Where key presses such as an automatic Page Down are delivered.
+    virtual QWidget* keyTarget() = 0;
+
+    // The separate vertical scroll bar: its position is the view's vertical
+    // scroll position (0 = top) and moving it scrolls the view.
+    virtual void attachScrollBar(QScrollBar* bar) = 0;
+
+    // The menu shown on a right click in the view.
+    virtual void setContextMenu(QMenu* menu) = 0;
+};

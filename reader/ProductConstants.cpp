@@ -1,0 +1,32 @@
+#include "reader/ProductConstants.h"
+
+#include "arx/Arxbase.h"
+
+// Defined in one unit and in this order, so each constant built from others
+// is initialised after them.
+const QString ProductId = QStringLiteral("page_turn");
+const QString SiteUrl = QStringLiteral(READER_SITE_URL);
+const QString BbsUrl = SiteUrl + QStringLiteral("bbs/");
+const QString NewsUrl = SiteUrl + QStringLiteral("news.php?id=") + ProductId;
+const QString MailAddress = QStringLiteral("support@mozhou.example.com");
+const QString AdConfigUrl = SiteUrl + QStringLiteral("ad/ad_cfg.php?id=") + ProductId;
+const QString PopupParam = QStringLiteral("&&popup=1");
+const QString VersionText = QStringLiteral("V2.3.0");
+const QString ReleaseDate = QStringLiteral("2011-06-18");
+const QString MailtoUrl = QStringLiteral("mailto:") + MailAddress;
+const QString UpdateId = ProductId;
+const QString UpdateVersion = ReleaseDate;
+const QString UpdateUrl = SiteUrl + QStringLiteral("ver.php");
+const QString UpdateGotoUrl = SiteUrl;
+
+const QString HintCaption = QStringLiteral("提示");
+const QString AskCaption = QStringLiteral("询问");
+const QString WarnCaption = QStringLiteral("警告");
+const QString ErrorCaption = QStringLiteral("错误");
+
+const QString ProgramTitle = QStringLiteral("墨舟文本阅读器");
+
+QString GetConfigFileName()
+{
+    return arx::GetDataPath() + QStringLiteral("Config.ini");
+}

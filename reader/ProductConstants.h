@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+
+// Read-only texts built once before the program entry runs.
+extern const QString ProductId;
+extern const QString SiteUrl;
+extern const QString BbsUrl;
+extern const QString NewsUrl;
+extern const QString MailAddress;
+extern const QString AdConfigUrl;
+extern const QString PopupParam;
+extern const QString VersionText;
+extern const QString ReleaseDate;
+extern const QString MailtoUrl;
+extern const QString UpdateId;
+extern const QString UpdateVersion;
+extern const QString UpdateUrl;
+extern const QString UpdateGotoUrl;
+
+// Captions shared by every message box of the program.
+extern const QString HintCaption;  // "提示"
+extern const QString AskCaption;   // "询问"
+extern const QString WarnCaption;  // "警告"
+extern const QString ErrorCaption; // "错误"
+
+// The program's title, shown in the task bar and the main window's caption.
+extern const QString ProgramTitle;
+
+// Full path of Config.ini in the data directory.
+QString GetConfigFileName();
