@@ -9,8 +9,8 @@ class QScrollBar;
 class QWidget;
 
 // The reading view as the main window and the display controller see it.
-// Positions are 0-based indexes of UTF-16 units into the whole text, so a
-// bookmark's position means the same in every implementation.
+// Positions are 0-based indexes of UTF-16 units into text(), so a bookmark
+// saved as a position finds the same place again.
 class TTextView {
 public:
     virtual ~TTextView() = default;
