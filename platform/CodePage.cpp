@@ -125,4 +125,85 @@ QString decodeUtf8(const char* data, qsizetype size)
     return size > 0 ? QString::fromUtf8(data, size) : QString();
 }
 
+namespace {
+
+// True when the 8 bytes at p are all ASCII and none of them is zero: a byte
+// of 80 or more sets its own top bit, a zero byte borrows in the subtraction.
+bool isPlainAscii8(const unsigned char* p)
+{
+    constexpr quint64 kLowBits = 0x0101010101010101ULL;
+    constexpr quint64 kHighBits = 0x8080808080808080ULL;
+    quint64 v;
+    std::memcpy(&v, p, sizeof v);
+    return ((v | (v - kLowBits)) & kHighBits) == 0;
+}
+
+constexpr int kCutShort = -1;
+
+// Length of the multi-byte sequence at p (2 to 4), 0 when UTF-8 does not allow
+// it (overlong forms, surrogates, beyond U+10FFFF), kCutShort when the end of
+// the text comes first.
+int multiByteLength(const unsigned char* p, const unsigned char* end)
+{
+    const unsigned char lead = *p;
+    int length = 0;
+    unsigned char secondLow = 0x80;
+    unsigned char secondHigh = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        secondLow = lead == 0xE0 ? 0xA0 : 0x80;
+        secondHigh = lead == 0xED ? 0x9F : 0xBF;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        secondLow = lead == 0xF0 ? 0x90 : 0x80;
+        secondHigh = lead == 0xF4 ? 0x8F : 0xBF;
+    } else {
+        return 0;
+    }
+    for (int i = 1; i < length; ++i) {
+        if (end - p <= i || p[i] == 0) {
+            return kCutShort;
+        }
+        const unsigned char low = i == 1 ? secondLow : 0x80;
+        const unsigned char high = i == 1 ? secondHigh : 0xBF;
+        if (p[i] < low || p[i] > high) {
+            return 0;
+        }
+    }
+    return length;
+}
+
+} // namespace
+
+Utf8Check checkUtf8(const char* begin, const char* end)
+{
+    auto p = reinterpret_cast<const unsigned char*>(begin);
+    const auto stop = reinterpret_cast<const unsigned char*>(end);
+    bool multiByte = false;
+    while (p < stop) {
+        if (*p < 0x80) {
+            if (*p == 0) {
+                break;
+            }
+            ++p;
+            while (stop - p >= 8 && isPlainAscii8(p)) {
+                p += 8;
+            }
+            continue;
+        }
+        const int length = multiByteLength(p, stop);
+        if (length == 0) {
+            return Utf8Check::IllFormed;
+        }
+        if (length == kCutShort) {
+            return multiByte ? Utf8Check::WellFormed : Utf8Check::IllFormed;
+        }
+        multiByte = true;
+        p += length;
+    }
+    return multiByte ? Utf8Check::WellFormed : Utf8Check::Ascii;
+}
+
 } // namespace platform

@@ -25,4 +25,18 @@ bool fitsAnsi(const QString& text);
 // UTF-8 decoding that never fails: ill-formed sequences become U+FFFD.
 QString decodeUtf8(const char* data, qsizetype size);
 
+// What a text without a byte-order mark holds, as far as UTF-8 can tell.
+enum class Utf8Check {
+    Ascii,      // no byte above 7F: the same text in every encoding we read
+    WellFormed, // UTF-8 throughout, with at least one multi-byte sequence
+    IllFormed,  // some byte sequence that UTF-8 does not allow
+};
+
+// Checks the text in [begin, end) up to its first zero byte, where a text in
+// a book buffer ends. A multi-byte sequence cut short by that end still counts
+// as well-formed once an earlier multi-byte sequence was complete: an
+// interrupted download stops mid-character, while ASCII followed by a lone
+// two-byte GBK character only looks like such a cut.
+Utf8Check checkUtf8(const char* begin, const char* end);
+
 } // namespace platform
