@@ -1,0 +1,384 @@
+#include "platform/MemIniFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+#include <QtEndian>
+#include <limits>
+#include <stdexcept>
+
+#include "platform/CodePage.h"
+
+namespace {
+
+const QByteArray kUtf8Bom("\xEF\xBB\xBF", 3);
+const QByteArray kUtf16LEBom("\xFF\xFE", 2);
+const QByteArray kUtf16BEBom("\xFE\xFF", 2);
+
+// Blanks as the settings format has always trimmed them: every control
+// character and the space, nothing beyond (an ideographic space is text).
+bool IsBlank(QChar c)
+{
+    return c.unicode() <= 0x20;
+}
+
+QStringView Trim(QStringView text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && IsBlank(text[begin])) {
+        ++begin;
+    }
+    while (end > begin && IsBlank(text[end - 1])) {
+        --end;
+    }
+    return text.sliced(begin, end - begin);
+}
+
+bool SameName(QStringView a, QStringView b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+QString FoldName(const QString& name)
+{
+    return name.toCaseFolded();
+}
+
+QString DecodeUtf16(const char* data, qsizetype size, bool bigEndian)
+{
+    // An odd trailing byte is half a character: it is dropped.
+    const qsizetype count = size / 2;
+    QString text(count, Qt::Uninitialized);
+    char16_t* out = reinterpret_cast<char16_t*>(text.data());
+    for (qsizetype i = 0; i < count; ++i) {
+        const char* unit = data + 2 * i;
+        out[i] = bigEndian ? qFromBigEndian<quint16>(unit) : qFromLittleEndian<quint16>(unit);
+    }
+    return text;
+}
+
+QByteArray EncodeUtf16(const QString& text, bool bigEndian)
+{
+    QByteArray bytes(text.size() * 2, Qt::Uninitialized);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const quint16 unit = text[i].unicode();
+        if (bigEndian) {
+            qToBigEndian(unit, bytes.data() + 2 * i);
+        } else {
+            qToLittleEndian(unit, bytes.data() + 2 * i);
+        }
+    }
+    return bytes;
+}
+
+QStringList SplitLines(const QString& text)
+{
+    QStringList lines;
+    qsizetype start = 0;
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        const QChar c = text[i];
+        if (c != u'\r' && c != u'\n') {
+            continue;
+        }
+        lines.append(text.sliced(start, i - start));
+        if (c == u'\r' && i + 1 < size && text[i + 1] == u'\n') {
+            ++i;
+        }
+        start = i + 1;
+    }
+    if (start < size) {
+        lines.append(text.sliced(start));
+    }
+    return lines;
+}
+
+int DigitValue(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u >= u'0' && u <= u'9') {
+        return u - u'0';
+    }
+    if (u >= u'a' && u <= u'f') {
+        return u - u'a' + 10;
+    }
+    if (u >= u'A' && u <= u'F') {
+        return u - u'A' + 10;
+    }
+    return 99;
+}
+
+// Hexadecimal takes all 32 bits (colours are written that way by hand:
+// $FFFFFFFF is -1); decimal must fit an int.
+bool ParseInteger(QStringView text, int& result)
+{
+    qsizetype i = 0;
+    bool negative = false;
+    if (!text.isEmpty() && (text[0] == u'-' || text[0] == u'+')) {
+        negative = text[0] == u'-';
+        i = 1;
+    }
+    int base = 10;
+    if (text.sliced(i).startsWith(u"0x", Qt::CaseInsensitive)) {
+        base = 16;
+        i += 2;
+    } else if (i < text.size() && text[i] == u'$') {
+        base = 16;
+        i += 1;
+    }
+    if (i >= text.size()) {
+        return false;
+    }
+    const quint64 limit = base == 16 ? 0xFFFFFFFFull
+                          : negative ? 0x80000000ull
+                                     : 0x7FFFFFFFull;
+    quint64 value = 0;
+    for (; i < text.size(); ++i) {
+        const int digit = DigitValue(text[i]);
+        if (digit >= base) {
+            return false;
+        }
+        value = value * base + digit;
+        if (value > limit) {
+            return false;
+        }
+    }
+    const quint32 bits = static_cast<quint32>(value);
+    result = static_cast<int>(negative ? 0u - bits : bits);
+    return true;
+}
+
+// A value is one line of the file: a line break inside it would end the key
+// and let the rest be read as further keys or sections (a file name may hold
+// one), so line breaks are stored as blanks.
+QString OneLine(const QString& value)
+{
+    if (!value.contains(u'\r') && !value.contains(u'\n')) {
+        return value;
+    }
+    QString line = value;
+    line.replace(u'\r', u' ');
+    line.replace(u'\n', u' ');
+    return line;
+}
+
+QByteArray Encode(const QString& text, TMemIniFile::TEncoding encoding)
+{
+    switch (encoding) {
+    case TMemIniFile::TEncoding::Utf8:
+        return kUtf8Bom + text.toUtf8();
+    case TMemIniFile::TEncoding::Utf16LE:
+        return kUtf16LEBom + EncodeUtf16(text, false);
+    case TMemIniFile::TEncoding::Utf16BE:
+        return kUtf16BEBom + EncodeUtf16(text, true);
+    case TMemIniFile::TEncoding::Ansi:
+        break;
+    }
+    return platform::encodeAnsi(text);
+}
+
+std::runtime_error WriteError(const QString& fileName, const QString& reason)
+{
+    return std::runtime_error(QStringLiteral("无法保存文件 %1：%2")
+                                  .arg(QDir::toNativeSeparators(fileName), reason)
+                                  .toStdString());
+}
+
+} // namespace
+
+TMemIniFile::TMemIniFile() = default;
+
+TMemIniFile::TMemIniFile(const QString& fileName)
+    : FFileName(fileName)
+{
+    QFile file(fileName);
+    if (file.open(QIODevice::ReadOnly)) {
+        Parse(file.readAll());
+    }
+}
+
+void TMemIniFile::Parse(const QByteArray& bytes)
+{
+    const char* data = bytes.constData();
+    const qsizetype size = bytes.size();
+    QString text;
+    if (bytes.startsWith(kUtf8Bom)) {
+        FEncoding = TEncoding::Utf8;
+        text = platform::decodeUtf8(data + 3, size - 3);
+    } else if (bytes.startsWith(kUtf16LEBom)) {
+        FEncoding = TEncoding::Utf16LE;
+        text = DecodeUtf16(data + 2, size - 2, false);
+    } else if (bytes.startsWith(kUtf16BEBom)) {
+        FEncoding = TEncoding::Utf16BE;
+        text = DecodeUtf16(data + 2, size - 2, true);
+    } else {
+        FEncoding = TEncoding::Ansi;
+        text = platform::decodeAnsi(bytes);
+    }
+    SetStrings(SplitLines(text));
+}
+
+void TMemIniFile::SetStrings(const QStringList& lines)
+{
+    FSections.clear();
+    FSectionIndex.clear();
+    TSection* current = nullptr;
+    for (const QString& line : lines) {
+        const QStringView text = Trim(line);
+        if (text.isEmpty() || text[0] == u';') {
+            continue;
+        }
+        if (text.size() >= 2 && text.front() == u'[' && text.back() == u']') {
+            // A section named twice is one section: its keys are merged
+            // into the first, where reads look first.
+            const QString name = Trim(text.sliced(1, text.size() - 2)).toString();
+            const TSection* existing = FindSection(name);
+            current = existing ? const_cast<TSection*>(existing) : &AddSection(name);
+            continue;
+        }
+        if (!current) {
+            continue;
+        }
+        const qsizetype equals = text.indexOf(u'=');
+        if (equals < 0) {
+            current->Entries.push_back({text.toString(), QString(), false});
+        } else {
+            current->Entries.push_back({Trim(text.first(equals)).toString(),
+                                        Trim(text.sliced(equals + 1)).toString(), true});
+        }
+    }
+}
+
+QStringList TMemIniFile::GetStrings() const
+{
+    QStringList lines;
+    for (const TSection& section : FSections) {
+        lines.append(u'[' + section.Name + u']');
+        for (const TEntry& entry : section.Entries) {
+            lines.append(entry.HasValue ? entry.Key + u'=' + entry.Value : entry.Key);
+        }
+        lines.append(QString());
+    }
+    return lines;
+}
+
+const TMemIniFile::TSection* TMemIniFile::FindSection(const QString& name) const
+{
+    const auto found = FSectionIndex.constFind(FoldName(name));
+    return found == FSectionIndex.cend() ? nullptr : &FSections[*found];
+}
+
+TMemIniFile::TSection& TMemIniFile::AddSection(const QString& name)
+{
+    FSectionIndex.insert(FoldName(name), FSections.size());
+    FSections.push_back({name, {}});
+    return FSections.back();
+}
+
+TMemIniFile::TSection& TMemIniFile::SectionForWrite(const QString& name)
+{
+    const TSection* existing = FindSection(name);
+    return existing ? const_cast<TSection&>(*existing) : AddSection(name);
+}
+
+const TMemIniFile::TEntry* TMemIniFile::FindEntry(const QString& section, const QString& key) const
+{
+    const TSection* found = FindSection(section);
+    if (!found) {
+        return nullptr;
+    }
+    for (const TEntry& entry : found->Entries) {
+        if (entry.HasValue && SameName(entry.Key, key)) {
+            return &entry;
+        }
+    }
+    return nullptr;
+}
+
+bool TMemIniFile::SectionExists(const QString& section) const
+{
+    return FindSection(section) != nullptr;
+}
+
+bool TMemIniFile::ValueExists(const QString& section, const QString& key) const
+{
+    return FindEntry(section, key) != nullptr;
+}
+
+QString TMemIniFile::ReadString(const QString& section, const QString& key,
+                                const QString& defaultValue) const
+{
+    const TEntry* entry = FindEntry(section, key);
+    return entry ? entry->Value : defaultValue;
+}
+
+int TMemIniFile::ReadInteger(const QString& section, const QString& key, int defaultValue) const
+{
+    const TEntry* entry = FindEntry(section, key);
+    int value = 0;
+    return entry && ParseInteger(entry->Value, value) ? value : defaultValue;
+}
+
+void TMemIniFile::WriteString(const QString& section, const QString& key, const QString& value)
+{
+    TSection& target = SectionForWrite(section);
+    for (TEntry& entry : target.Entries) {
+        if (entry.HasValue && SameName(entry.Key, key)) {
+            entry.Key = key;
+            entry.Value = OneLine(value);
+            return;
+        }
+    }
+    target.Entries.push_back({key, OneLine(value), true});
+}
+
+void TMemIniFile::WriteInteger(const QString& section, const QString& key, int value)
+{
+    WriteString(section, key, QString::number(value));
+}
+
+TMemIniFile::TEncoding TMemIniFile::EncodingForWrite() const
+{
+    // Code page 936 would turn a path in another script into question
+    // marks; such a file is kept whole as UTF-8 instead.
+    if (FEncoding == TEncoding::Ansi && !platform::fitsAnsi(GetStrings().join(QString()))) {
+        return TEncoding::Utf8;
+    }
+    return FEncoding;
+}
+
+QByteArray TMemIniFile::ToBytes() const
+{
+    QString text;
+    for (const QString& line : GetStrings()) {
+        text += line;
+        text += u"\r\n";
+    }
+    return Encode(text, EncodingForWrite());
+}
+
+void TMemIniFile::UpdateFile()
+{
+    if (FFileName.isEmpty()) {
+        throw std::runtime_error("the settings document is bound to no file");
+    }
+    const TEncoding encoding = EncodingForWrite();
+    const QByteArray bytes = ToBytes();
+    // The new content goes to a temporary file beside the old one, which is
+    // replaced only once everything is on disk: a full disk or a crash in
+    // between must never leave the user with a truncated settings file.
+    QSaveFile file(FFileName);
+    if (!file.open(QIODevice::WriteOnly)) {
+        throw WriteError(FFileName, file.errorString());
+    }
+    if (file.write(bytes) != bytes.size()) {
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        throw WriteError(FFileName, reason);
+    }
+    if (!file.commit()) {
+        throw WriteError(FFileName, file.errorString());
+    }
+    FEncoding = encoding;
+}
