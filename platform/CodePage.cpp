@@ -1,5 +1,6 @@
 #include "platform/CodePage.h"
 
+#include <QStringDecoder>
 #include <QtEndian>
 #include <cerrno>
 #include <cstring>
@@ -122,7 +123,18 @@ bool fitsAnsi(const QString& text)
 
 QString decodeUtf8(const char* data, qsizetype size)
 {
-    return size > 0 ? QString::fromUtf8(data, size) : QString();
+    if (size <= 0) {
+        return {};
+    }
+    // A byte never gives more than one UTF-16 unit, so the result fits in
+    // `size` units. QString::fromUtf8 would drop a leading U+FEFF, and a
+    // stateful decoder would swallow a sequence cut short at the end.
+    QString result(size, Qt::Uninitialized);
+    QStringDecoder decoder(QStringDecoder::Utf8,
+        QStringDecoder::Flag::ConvertInitialBom | QStringDecoder::Flag::Stateless);
+    const QChar* end = decoder.appendToBuffer(result.data(), QByteArrayView(data, size));
+    result.truncate(end - result.constData());
+    return result;
 }
 
 namespace {

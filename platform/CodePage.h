@@ -22,7 +22,9 @@ QByteArray encodeAnsi(const QString& text);
 // True when every character of text survives encodeAnsi unchanged.
 bool fitsAnsi(const QString& text);
 
-// UTF-8 decoding that never fails: ill-formed sequences become U+FFFD.
+// UTF-8 decoding that never fails: ill-formed sequences, and one cut short
+// by the end of the data, become U+FFFD. A byte-order mark is a character
+// like any other (U+FEFF); callers that expect one skip it themselves.
 QString decodeUtf8(const char* data, qsizetype size);
 
 // What a text without a byte-order mark holds, as far as UTF-8 can tell.

@@ -1,0 +1,294 @@
+#include <gtest/gtest.h>
+
+#include "arx/Arxtextfile.h"
+#include "platform/CodePage.h"
+#include "tests/support/TempAppDir.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QObject>
+#include <QPointer>
+#include <stdexcept>
+#include <cstdlib>
+#include <sys/resource.h>
+
+using namespace arx;
+
+namespace {
+
+const TCharEncode kAllEncodings[] = {ceANSI, ceUTF8, ceUTF8NoBOM, ceUCS2, ceUCS2BE, TCharEncode(7), TCharEncode(-1)};
+
+QByteArray bytes(std::initializer_list<unsigned char> list)
+{
+    QByteArray result;
+    for (unsigned char b : list) {
+        result.append(static_cast<char>(b));
+    }
+    return result;
+}
+
+QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    return file.readAll();
+}
+
+class ArxTextFileTest : public ::testing::Test {
+protected:
+    // Writes the bytes to a file and loads it.
+    TArxTextFile& load(const QByteArray& content)
+    {
+        file->Load(app.write("book.txt", content));
+        return *file;
+    }
+
+    void expectEmpty()
+    {
+        EXPECT_EQ(file->GetCharEncode(), ceANSI);
+        for (TCharEncode e : kAllEncodings) {
+            EXPECT_TRUE(file->ToUCS2(e).isEmpty()) << e;
+            EXPECT_TRUE(file->ToANSI(e).isEmpty()) << e;
+        }
+    }
+
+    TempAppDir app;
+    QObject owner;
+    TArxTextFile* file = new TArxTextFile(&owner);
+};
+
+} // namespace
+
+TEST_F(ArxTextFileTest, DiesWithItsOwner)
+{
+    QPointer<TArxTextFile> watched(new TArxTextFile(nullptr));
+    {
+        QObject scopedOwner;
+        watched->setParent(&scopedOwner);
+        watched->Load(app.write("a.txt", "abc"));
+    }
+    EXPECT_TRUE(watched.isNull());
+}
+
+TEST_F(ArxTextFileTest, EmptyBeforeLoadAfterClearAndForAnEmptyFile)
+{
+    expectEmpty();
+    load("some text");
+    file->Clear();
+    expectEmpty();
+    load({});
+    expectEmpty();
+}
+
+// What the first bytes say, and what the text is under that encoding.
+TEST_F(ArxTextFileTest, DetectsTheEncodingAndConvertsTheText)
+{
+    struct Case {
+        const char* name;
+        QByteArray content;
+        TCharEncode detected;
+        QString text;
+    };
+    const Case cases[] = {
+        {"one byte FF", bytes({0xFF}), ceANSI, QString(QChar(0xFFFD))},
+        {"FF FE only", bytes({0xFF, 0xFE}), ceUCS2, {}},
+        {"FE FF only", bytes({0xFE, 0xFF}), ceUCS2BE, {}},
+        {"EF BB is no mark", bytes({0xEF, 0xBB}), ceANSI, QStringLiteral("锘")},
+        {"EF BB BF only", bytes({0xEF, 0xBB, 0xBF}), ceUTF8, {}},
+        {"FF FE then a zero unit", bytes({0xFF, 0xFE, 0, 0, 'A', 0}), ceUCS2, {}},
+        {"little-endian 中文", bytes({0xFF, 0xFE, 0x2D, 0x4E, 0x87, 0x65}), ceUCS2, QStringLiteral("中文")},
+        {"big-endian 中文", bytes({0xFE, 0xFF, 0x4E, 0x2D, 0x65, 0x87}), ceUCS2BE, QStringLiteral("中文")},
+        {"UTF-8 with mark", "\xEF\xBB\xBF" + QStringLiteral("中文").toUtf8(), ceUTF8, QStringLiteral("中文")},
+        {"UTF-8 without mark", QStringLiteral("中文 abc").toUtf8(), ceUTF8NoBOM, QStringLiteral("中文 abc")},
+        {"GBK", platform::encodeAnsi(QStringLiteral("中文 abc")), ceANSI, QStringLiteral("中文 abc")},
+        {"GBK that starts like UTF-8", platform::encodeAnsi(QStringLiteral("陆路平安")), ceANSI, QStringLiteral("陆路平安")},
+        {"ASCII", "plain text\r\n", ceANSI, QStringLiteral("plain text\r\n")},
+        // An odd last byte pairs with the first byte of the zero tail.
+        {"odd little-endian", bytes({0xFF, 0xFE, 'A', 0, 'B'}), ceUCS2, QStringLiteral("AB")},
+        {"odd little-endian, last byte 00", bytes({0xFF, 0xFE, 'A', 0, 0}), ceUCS2, QStringLiteral("A")},
+        {"odd big-endian", bytes({0xFE, 0xFF, 0, 'A', 0x4E}), ceUCS2BE, QStringLiteral("A") + QChar(0x4E00)},
+        // The text ends at the first zero.
+        {"zero in GBK", QByteArray("\xD6\xD0\0\xCE\xC4", 5), ceANSI, QStringLiteral("中")},
+        {"zero in UTF-8", QByteArray("\xE4\xB8\xAD\0\xE6\x96\x87", 7), ceUTF8NoBOM, QStringLiteral("中")},
+        {"zero unit in UTF-16", bytes({0xFF, 0xFE, 'A', 0, 0, 0, 'B', 0}), ceUCS2, QStringLiteral("A")},
+        {"unpaired surrogate copied as it is", bytes({0xFF, 0xFE, 0x00, 0xD8, 'A', 0}), ceUCS2, QString(QChar(0xD800)) + 'A'},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        load(c.content);
+        EXPECT_EQ(file->GetCharEncode(), c.detected);
+        EXPECT_EQ(file->ToUCS2(c.detected), c.text);
+        // The buffer is kept: converting again gives the same text.
+        EXPECT_EQ(file->ToUCS2(c.detected), c.text);
+    }
+}
+
+// The encoding the user picks wins over what the bytes say.
+TEST_F(ArxTextFileTest, ConvertsUnderAnyEncodingGiven)
+{
+    struct Case {
+        const char* name;
+        QByteArray content;
+        TCharEncode applied;
+        QString text;
+    };
+    const Case cases[] = {
+        {"ceUTF8 drops three bytes", "abcdef", ceUTF8, QStringLiteral("def")},
+        {"ceUCS2 drops two bytes", bytes({'a', 'b', 'c', 0, 'd', 0}), ceUCS2, QStringLiteral("cd")},
+        {"ceUTF8NoBOM keeps the mark", "\xEF\xBB\xBF" "a", ceUTF8NoBOM, QStringLiteral("\uFEFFa")},
+        {"ceANSI on UTF-16 stops at the first zero byte", bytes({0xFF, 0xFE, 'A', 0, 'B', 0}), ceANSI,
+         platform::decodeAnsi(bytes({0xFF, 0xFE, 'A'}))},
+        {"ceUTF8NoBOM on GBK", QByteArray("a\xD6\xD0" "b"), ceUTF8NoBOM, QStringLiteral("a\uFFFD\uFFFDb")},
+        {"unknown value reads as ANSI", QByteArray("\xD6\xD0"), TCharEncode(7), QStringLiteral("中")},
+        {"negative value reads as ANSI", QByteArray("\xD6\xD0"), TCharEncode(-1), QStringLiteral("中")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        load(c.content);
+        EXPECT_EQ(file->ToUCS2(c.applied), c.text);
+    }
+}
+
+TEST_F(ArxTextFileTest, ToAnsiKeepsAnsiBytesAndEncodesTheRest)
+{
+    const QByteArray gbk("\xD6\xD0\xCE\xC4?\xFF" "a");
+    load(gbk);
+    EXPECT_EQ(file->ToANSI(ceANSI), gbk) << "the bytes as they are, bad ones too";
+    EXPECT_EQ(file->ToANSI(TCharEncode(9)), gbk);
+
+    load("\xEF\xBB\xBF" + QStringLiteral("中文😀ก").toUtf8());
+    EXPECT_EQ(file->ToANSI(ceUTF8), QByteArray("\xD6\xD0\xCE\xC4??"));
+
+    load(bytes({0xFE, 0xFF, 0x4E, 0x2D, 0xD8, 0x3D, 0xDE, 0x00, 0, 'a'}));
+    EXPECT_EQ(file->ToANSI(ceUCS2BE), QByteArray("\xD6\xD0?a"));
+
+    load(bytes({0xFF, 0xFE, 0x2D, 0x4E, 0, 0, 0x87, 0x65}));
+    EXPECT_EQ(file->ToANSI(ceUCS2), QByteArray("\xD6\xD0"));
+}
+
+TEST_F(ArxTextFileTest, EachLoadReplacesTheBuffer)
+{
+    load(QStringLiteral("很长的一段文字").toUtf8());
+    load("ab");
+    EXPECT_EQ(file->ToUCS2(ceANSI), QStringLiteral("ab"));
+    EXPECT_EQ(file->ToUCS2(ceUTF8NoBOM), QStringLiteral("ab"));
+}
+
+TEST_F(ArxTextFileTest, CorpusGbkReadsAsItsUtf8Twin)
+{
+    const QString dir = QStringLiteral(READER_CORPUS_DIR "/");
+    const QByteArray utf8 = readAll(dir + "sample.utf8.txt");
+    ASSERT_FALSE(utf8.isEmpty());
+    const QString expected = QString::fromUtf8(utf8);
+
+    file->Load(dir + "sample.gbk.txt");
+    EXPECT_EQ(file->GetCharEncode(), ceANSI);
+    const QString fromGbk = file->ToUCS2(ceANSI);
+    EXPECT_EQ(fromGbk.size(), expected.size());
+    EXPECT_TRUE(fromGbk == expected);
+
+    file->Load(dir + "sample.utf8.txt");
+    EXPECT_EQ(file->GetCharEncode(), ceUTF8NoBOM);
+    EXPECT_TRUE(file->ToUCS2(ceUTF8NoBOM) == expected);
+}
+
+TEST_F(ArxTextFileTest, MissingFileLoadsAsNothing)
+{
+    load("old text");
+    file->Load(app.file("missing.txt"));
+    expectEmpty();
+}
+
+// A directory entry with a size whose contents cannot be read, even by root.
+TEST_F(ArxTextFileTest, UnreadableFileLoadsAsZeroBytes)
+{
+    const QString path = QStringLiteral("/sys/bus/pci/rescan");
+    QFile probe(path);
+    if (!QFileInfo::exists(path) || QFileInfo(path).size() == 0 || probe.open(QIODevice::ReadOnly)) {
+        GTEST_SKIP() << "needs a write-only sysfs file";
+    }
+    load("old text");
+    file->Load(path);
+    expectEmpty();
+}
+
+// Only the size found before the read is read, and a file that turns out
+// shorter leaves zero bytes where data was expected.
+TEST_F(ArxTextFileTest, SizeChangesBetweenQueryAndRead)
+{
+    // procfs lists its files with size 0 whatever they hold.
+    file->Load(QStringLiteral("/proc/self/status"));
+    expectEmpty();
+
+    // sysfs lists a page (4096 bytes) and reads a few.
+    const QString shorter = QStringLiteral("/sys/devices/system/cpu/online");
+    const QByteArray content = readAll(shorter);
+    if (QFileInfo(shorter).size() <= content.size() || content.isEmpty()) {
+        GTEST_SKIP() << "needs a sysfs file shorter than its listed size";
+    }
+    file->Load(shorter);
+    EXPECT_EQ(file->ToANSI(ceANSI), content);
+}
+
+// A 32-bit size must not wrap: a 4 GiB + 8 byte book is refused, not loaded
+// as its last 8 bytes. Sparse files, so no gigabytes reach the disk.
+TEST_F(ArxTextFileTest, RefusesFilesOfTwoGigabytesLessFourOrMore)
+{
+    const qint64 sizes[] = {TArxTextFile::MaxDataSize + 1, qint64(1) << 31, (qint64(1) << 32) + 8};
+    for (qint64 size : sizes) {
+        SCOPED_TRACE(size);
+        const QString path = app.write("huge.txt", "abc");
+        ASSERT_TRUE(QFile::resize(path, size));
+        load("old text");
+        try {
+            file->Load(path);
+            ADD_FAILURE() << "loaded";
+        } catch (const std::runtime_error& e) {
+            const QString message = QString::fromUtf8(e.what());
+            EXPECT_TRUE(message.contains(QStringLiteral("文件太大"))) << e.what();
+            EXPECT_TRUE(message.contains(path)) << e.what();
+        }
+        expectEmpty();
+        QFile::remove(path);
+    }
+}
+
+#if !defined(__SANITIZE_ADDRESS__)
+namespace {
+
+// Caps the address space a little above what the process uses now, then
+// loads: the exit code tells what happened (0: out of memory, component empty).
+int LoadUnderCappedMemory(TArxTextFile& file, const QString& path)
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly)) {
+        return 3;
+    }
+    const qint64 pages = statm.readAll().split(' ').value(0).toLongLong();
+    rlimit limit{};
+    getrlimit(RLIMIT_AS, &limit);
+    limit.rlim_cur = static_cast<rlim_t>(pages * 4096 + (qint64(256) << 20));
+    setrlimit(RLIMIT_AS, &limit);
+    try {
+        file.Load(path);
+    } catch (const std::bad_alloc&) {
+        return file.GetCharEncode() == ceANSI && file.ToANSI(ceANSI).isEmpty() ? 0 : 2;
+    }
+    return 1;
+}
+
+} // namespace
+
+// Out of memory: the allocator's error reaches the caller and the previous
+// book is gone. Runs in a child process (the address space cap must not
+// reach the other tests); AddressSanitizer cannot live under such a cap.
+TEST_F(ArxTextFileTest, OutOfMemoryLeavesTheComponentEmpty)
+{
+    const QString path = app.write("big.txt", "abc");
+    ASSERT_TRUE(QFile::resize(path, qint64(1) << 30));
+    load("old text");
+    EXPECT_EXIT(std::_Exit(LoadUnderCappedMemory(*file, path)), ::testing::ExitedWithCode(0), "");
+}
+#endif
