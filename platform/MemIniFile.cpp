@@ -338,24 +338,35 @@ void TMemIniFile::WriteInteger(const QString& section, const QString& key, int v
     WriteString(section, key, QString::number(value));
 }
 
-TMemIniFile::TEncoding TMemIniFile::EncodingForWrite() const
-{
-    // Code page 936 would turn a path in another script into question
-    // marks; such a file is kept whole as UTF-8 instead.
-    if (FEncoding == TEncoding::Ansi && !platform::fitsAnsi(GetStrings().join(QString()))) {
-        return TEncoding::Utf8;
-    }
-    return FEncoding;
-}
-
-QByteArray TMemIniFile::ToBytes() const
+QString TMemIniFile::Text() const
 {
     QString text;
     for (const QString& line : GetStrings()) {
         text += line;
         text += u"\r\n";
     }
-    return Encode(text, EncodingForWrite());
+    return text;
+}
+
+TMemIniFile::TEncoding TMemIniFile::EncodingFor(const QString& text) const
+{
+    // Code page 936 would turn a path in another script into question
+    // marks; such a file is kept whole as UTF-8 instead.
+    if (FEncoding == TEncoding::Ansi && !platform::fitsAnsi(text)) {
+        return TEncoding::Utf8;
+    }
+    return FEncoding;
+}
+
+TMemIniFile::TEncoding TMemIniFile::EncodingForWrite() const
+{
+    return EncodingFor(Text());
+}
+
+QByteArray TMemIniFile::ToBytes() const
+{
+    const QString text = Text();
+    return Encode(text, EncodingFor(text));
 }
 
 void TMemIniFile::UpdateFile()
@@ -363,8 +374,9 @@ void TMemIniFile::UpdateFile()
     if (FFileName.isEmpty()) {
         throw std::runtime_error("the settings document is bound to no file");
     }
-    const TEncoding encoding = EncodingForWrite();
-    const QByteArray bytes = ToBytes();
+    const QString text = Text();
+    const TEncoding encoding = EncodingFor(text);
+    const QByteArray bytes = Encode(text, encoding);
     // The new content goes to a temporary file beside the old one, which is
     // replaced only once everything is on disk: a full disk or a crash in
     // between must never leave the user with a truncated settings file.

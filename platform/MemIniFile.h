@@ -62,6 +62,8 @@ private:
     };
 
     void Parse(const QByteArray& bytes);
+    QString Text() const;
+    TEncoding EncodingFor(const QString& text) const;
     const TSection* FindSection(const QString& name) const;
     TSection& SectionForWrite(const QString& name);
     TSection& AddSection(const QString& name);
