@@ -1,15 +1,309 @@
 #include "reader/MainFormFM.h"
 
+#include <QAction>
+#include <QComboBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
 #include <QGuiApplication>
+#include <QMenu>
+#include <QMimeData>
+#include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
+#include <QSignalBlocker>
+#include <QSpinBox>
+#include <QStyle>
+#include <QTimer>
+#include <exception>
 
+#include "arx/widgets/Arxbaseui.h"
+#include "arx/widgets/Arxdynamicmenu.h"
+#include "platform/widgets/FindDialog.h"
+#include "platform/widgets/OpenDialog.h"
+#include "platform/widgets/TextView.h"
+#include "reader/Config.h"
+#include "reader/Display.h"
 #include "reader/ProductConstants.h"
+
+namespace {
+
+constexpr int kClientWidth = 674;
+constexpr int kClientHeight = 436;
+const QString kMissingFileSuffix = QStringLiteral(" 文件不存在!");
+
+} // namespace
 
 TMainForm::TMainForm(QWidget* parent)
     : QMainWindow(parent)
 {
     setWindowTitle(ProgramTitle);
-    resize(674, 436);
+    ui.Build(this);
+    ArxTextFile1 = new TArxTextFile(this);
+    ArxDynamicMenuFileHistory = new TArxDynamicMenu(this);
+    ArxDynamicMenuFileHistory->SetPopupMenu(ui.pmHistory);
+    ArxDynamicMenuBookmark = new TArxDynamicMenu(this);
+    ArxDynamicMenuBookmark->SetPopupMenu(ui.pmBookmark);
+    ConnectEvents();
+
+    resize(kClientWidth, kClientHeight);
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(), screen->availableGeometry()));
+    }
+
+    FFileHistory = std::make_unique<TFileHistory>();
+    FDisplay = std::make_unique<TDisplay>();
+    InitDisplay();
+    setAcceptDrops(true);
 }
 
-TMainForm::~TMainForm() = default;
+TMainForm::~TMainForm()
+{
+    try {
+        FDisplay->SaveSettings();
+    } catch (const std::exception& e) {
+        // The program ends whatever happens; the user should still learn
+        // that the settings of this session were not kept.
+        arx::ErrorBox(QString::fromUtf8(e.what()), ErrorCaption, nullptr);
+    }
+    setAcceptDrops(false);
+    FDisplay.reset();
+    FFileHistory.reset();
+}
+
+void TMainForm::ConnectEvents()
+{
+    ConnectReadingEvents();
+    ConnectDisplayEvents();
+    ConnectCommandEvents();
+}
+
+void TMainForm::ConnectReadingEvents()
+{
+    connect(ui.btnOpen, &QPushButton::clicked, this, &TMainForm::btnOpenClick);
+    connect(ui.btnHistory, &QPushButton::clicked, this, &TMainForm::btnHistoryClick);
+    ArxDynamicMenuFileHistory->SetOnLoad([this](QObject* sender) { ArxDynamicMenuFileHistoryLoad(sender); });
+    ArxDynamicMenuFileHistory->SetOnMenuClick(
+        [this](QObject* sender) { ArxDynamicMenuFileHistoryMenuClick(sender); });
+    connect(ui.btnChartsetCode, &QPushButton::clicked, this, &TMainForm::btnChartsetCodeClick);
+    connect(ui.mmANSICharSet, &QAction::triggered, this, [this] { CharSetClick(arx::ceANSI); });
+    connect(ui.mmUCS2CharSet, &QAction::triggered, this, [this] { CharSetClick(arx::ceUCS2); });
+    connect(ui.mmUTF8CharSet, &QAction::triggered, this, [this] { CharSetClick(arx::ceUTF8); });
+    connect(ui.mnUTF8BOMCharSet, &QAction::triggered, this, [this] { CharSetClick(arx::ceUTF8NoBOM); });
+    connect(ui.btnFind, &QPushButton::clicked, this, &TMainForm::btnFindClick);
+    ui.dlgFind1->OnFind = [this](QObject*) { dlgFind1Find(); };
+    connect(ui.mmTextCopy, &QAction::triggered, this, &TMainForm::mmTextCopyClick);
+}
+
+void TMainForm::ConnectDisplayEvents()
+{
+    connect(ui.btnDispalyFont, &QPushButton::clicked, this, [this] { FDisplay->ChooseFont(); });
+    connect(ui.btnBackColor, &QPushButton::clicked, this, [this] { FDisplay->ChooseBackColor(); });
+    connect(ui.btnFontColor, &QPushButton::clicked, this, [this] { FDisplay->ChooseFontColor(); });
+    connect(ui.cbbAutoDisplay, &QComboBox::activated, this, &TMainForm::cbbAutoDisplayChange);
+    connect(ui.edtAutoScroll, &QSpinBox::valueChanged, this, &TMainForm::edtAutoScrollChange);
+    connect(ui.edtAutoPage, &QSpinBox::valueChanged, this, &TMainForm::edtAutoPageChange);
+}
+
+void TMainForm::ConnectCommandEvents()
+{
+    connect(ui.btnGoHomePage, &QPushButton::clicked, this, &TMainForm::btnGoHomePageClick);
+    connect(ui.btnGoBbs, &QPushButton::clicked, this, &TMainForm::btnGoBbsClick);
+    connect(ui.AdTimer, &QTimer::timeout, this, &TMainForm::AdTimerTimer);
+}
+
+void TMainForm::InitDisplay()
+{
+    FDisplay->FView = ui.bsSkinRichEdit1;
+    FDisplay->FFontDialog = ui.dlgFont1;
+    FDisplay->FColorDialog = ui.dlgColor1;
+    FDisplay->FScrollBar = ui.bsSkinScrollBar1;
+    FDisplay->SetScrollTimer(ui.AutoScrollTimer);
+    FDisplay->SetPageTimer(ui.AutoPageTimer);
+    FDisplay->LoadSettings();
+    FFileHistory->LoadConfig();
+    // The change rule applies to values the program sets too, so a stored
+    // period below 1 is shown and applied as 1.
+    {
+        const QSignalBlocker blockScroll(ui.edtAutoScroll);
+        const QSignalBlocker blockPage(ui.edtAutoPage);
+        ui.edtAutoScroll->setValue(FDisplay->FScrollTime);
+        ui.edtAutoPage->setValue(FDisplay->FPageTime);
+    }
+    edtAutoScrollChange();
+    edtAutoPageChange();
+}
+
+void TMainForm::OpenFile(const QString& name)
+{
+    StopAutoDisplay();
+    FFileName = name;
+    FFileHistory->Add(name);
+    FFileHistory->SaveConfig();
+    LoadDocument(arx::ceANSI, true);
+}
+
+bool TMainForm::CurrentFileExists() const
+{
+    return QFileInfo(FFileName).isFile();
+}
+
+void TMainForm::LoadDocument(arx::TCharEncode encode, bool detect)
+{
+    if (!CurrentFileExists()) {
+        arx::HintBox(FFileName + kMissingFileSuffix, HintCaption, this);
+        return;
+    }
+    ArxTextFile1->Load(FFileName);
+    if (detect) {
+        encode = ArxTextFile1->GetCharEncode();
+    }
+    TTextView* view = ui.bsSkinRichEdit1;
+    view->beginUpdate();
+    view->clear();
+    try {
+        view->setText(ArxTextFile1->ToUCS2(encode));
+    } catch (const std::exception&) {
+        view->clear();
+    }
+    // Every show of the book reads the file anew, so the raw bytes need not
+    // stay in memory beside the text.
+    ArxTextFile1->Clear();
+    if (ui.bsSkinScrollBar1->value() > 0) {
+        ui.bsSkinScrollBar1->setValue(0);
+    }
+    view->endUpdate();
+}
+
+void TMainForm::StopAutoDisplay()
+{
+    {
+        const QSignalBlocker block(ui.cbbAutoDisplay);
+        ui.cbbAutoDisplay->setCurrentIndex(0);
+    }
+    FDisplay->SetAutoMode(0);
+}
+
+void TMainForm::btnOpenClick()
+{
+    if (ui.dlgOpen1->Execute(this)) {
+        OpenFile(ui.dlgOpen1->FileName);
+    }
+}
+
+void TMainForm::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!arx::GetDragFileName(event->mimeData()).isEmpty()) {
+        event->acceptProposedAction();
+    }
+}
+
+void TMainForm::dropEvent(QDropEvent* event)
+{
+    const QString name = arx::GetDragFileName(event->mimeData());
+    if (name.isEmpty()) {
+        return;
+    }
+    event->acceptProposedAction();
+    OpenFile(name);
+}
+
+void TMainForm::btnHistoryClick()
+{
+    ArxDynamicMenuFileHistory->Load();
+    arx::PopMenu(ui.pmHistory, ui.btnHistory, 0, 0);
+}
+
+void TMainForm::ArxDynamicMenuFileHistoryLoad(QObject*)
+{
+    ArxDynamicMenuFileHistory->Clear();
+    for (const QString& name : FFileHistory->GetList()) {
+        ArxDynamicMenuFileHistory->Add(name);
+    }
+}
+
+void TMainForm::ArxDynamicMenuFileHistoryMenuClick(QObject* Sender)
+{
+    StopAutoDisplay();
+    FFileName = TArxDynamicMenu::Caption(qobject_cast<QAction*>(Sender));
+    LoadDocument(arx::ceANSI, true);
+}
+
+void TMainForm::btnChartsetCodeClick()
+{
+    arx::PopMenu(ui.pmChartsetCode, ui.btnChartsetCode, 0, 0);
+}
+
+void TMainForm::CharSetClick(arx::TCharEncode encode)
+{
+    StopAutoDisplay();
+    if (CurrentFileExists()) {
+        LoadDocument(encode, false);
+    }
+}
+
+void TMainForm::btnFindClick()
+{
+    ui.dlgFind1->show();
+    ui.dlgFind1->raise();
+    ui.dlgFind1->activateWindow();
+}
+
+void TMainForm::dlgFind1Find()
+{
+    TTextView* view = ui.bsSkinRichEdit1;
+    const QString what = ui.dlgFind1->FindText();
+    view->setHideSelection(false);
+    view->setSelStart(view->selStart() + 1);
+    const int found = view->findText(what, view->selStart(), view->textLength());
+    if (found >= 0) {
+        view->setSelStart(found);
+        view->setSelLength(what.size());
+    }
+    // The selection stays shown: the find dialog keeps the focus, and a
+    // match the reader cannot see is no match at all.
+}
+
+void TMainForm::mmTextCopyClick()
+{
+    arx::CopyToClipboard(ui.bsSkinRichEdit1->selectedText());
+}
+
+void TMainForm::cbbAutoDisplayChange(int index)
+{
+    FDisplay->SetAutoMode(index);
+}
+
+void TMainForm::edtAutoScrollChange()
+{
+    if (ui.edtAutoScroll->value() < 1) {
+        ui.edtAutoScroll->setValue(1);
+        return; // setValue raised this handler again with the corrected value.
+    }
+    FDisplay->SetScrollTime(ui.edtAutoScroll->value());
+}
+
+void TMainForm::edtAutoPageChange()
+{
+    if (ui.edtAutoPage->value() < 1) {
+        ui.edtAutoPage->setValue(1);
+        return;
+    }
+    FDisplay->SetPageTime(ui.edtAutoPage->value());
+}
+
+void TMainForm::btnGoHomePageClick()
+{
+    arx::ShellOpen(SiteUrl);
+}
+
+void TMainForm::btnGoBbsClick()
+{
+    arx::ShellOpen(BbsUrl);
+}
+
+void TMainForm::AdTimerTimer()
+{
+    // The connectivity probe, the banner and the update check start here
+    // once the maker's site answers; until they exist the tick does nothing.
+}

@@ -1,11 +1,72 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QString>
+#include <memory>
 
-// The reader's one long-lived window.
+#include "arx/Arxtextfile.h"
+#include "reader/MainFormUi.h"
+
+class TArxDynamicMenu;
+class TArxTextFile;
+class TDisplay;
+class TFileHistory;
+
+// The reader's one long-lived window: the open book in a text view, the
+// buttons, menus, dialogs and timers through which the user reads it.
 class TMainForm : public QMainWindow {
     Q_OBJECT
 public:
     explicit TMainForm(QWidget* parent = nullptr);
     ~TMainForm() override;
+
+    // The controls, for the window's own handlers and for tests that drive
+    // the window as a person would.
+    const TMainFormUi& Ui() const { return ui; }
+    TDisplay* Display() const { return FDisplay.get(); }
+    TFileHistory* FileHistory() const { return FFileHistory.get(); }
+    QString CurrentFileName() const { return FFileName; }
+
+    // Opens a book as the open dialog and a drop do.
+    void OpenFile(const QString& name);
+
+protected:
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    void ConnectEvents();
+    void ConnectReadingEvents();
+    void ConnectDisplayEvents();
+    void ConnectCommandEvents();
+
+    void btnOpenClick();
+    void btnHistoryClick();
+    void ArxDynamicMenuFileHistoryLoad(QObject* Sender);
+    void ArxDynamicMenuFileHistoryMenuClick(QObject* Sender);
+    void btnChartsetCodeClick();
+    void CharSetClick(arx::TCharEncode encode);
+    void btnFindClick();
+    void dlgFind1Find();
+    void mmTextCopyClick();
+    void cbbAutoDisplayChange(int index);
+    void edtAutoScrollChange();
+    void edtAutoPageChange();
+    void btnGoHomePageClick();
+    void btnGoBbsClick();
+    void AdTimerTimer();
+
+    void LoadDocument(arx::TCharEncode encode, bool detect);
+    void StopAutoDisplay();
+    void InitDisplay();
+    bool CurrentFileExists() const;
+
+    TMainFormUi ui;
+    TArxTextFile* ArxTextFile1 = nullptr;
+    TArxDynamicMenu* ArxDynamicMenuFileHistory = nullptr;
+    TArxDynamicMenu* ArxDynamicMenuBookmark = nullptr;
+
+    QString FFileName;
+    std::unique_ptr<TFileHistory> FFileHistory;
+    std::unique_ptr<TDisplay> FDisplay;
 };

@@ -17,6 +17,6 @@ bool TColorDialog::Execute(QWidget* parent)
     if (platform::runModal(&dialog) != QDialog::Accepted) {
         return false;
     }
-    Color = BgrFromColor(dialog.selectedColor());
+    Color = BgrFromColor(dialog.currentColor());
     return true;
 }

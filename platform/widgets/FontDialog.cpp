@@ -19,6 +19,6 @@ bool TFontDialog::Execute(QWidget* parent)
     if (platform::runModal(&dialog) != QDialog::Accepted) {
         return false;
     }
-    Font.SetFont(dialog.selectedFont());
+    Font.SetFont(dialog.currentFont());
     return true;
 }

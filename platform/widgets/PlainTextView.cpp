@@ -172,6 +172,9 @@ void TPlainTextView::attachScrollBar(QScrollBar* bar)
         bar->setPageStep(inner->pageStep());
     });
     connect(inner, &QScrollBar::valueChanged, bar, &QScrollBar::setValue);
+    // Paging moves the inner bar with its signals blocked; the repaint it
+    // requests is the one sign of it.
+    connect(this, &QPlainTextEdit::updateRequest, bar, [bar, inner] { bar->setValue(inner->value()); });
     connect(bar, &QScrollBar::valueChanged, inner, &QScrollBar::setValue);
 }
 

@@ -1,0 +1,228 @@
+#include "reader/MainFormUi.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMenu>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "platform/widgets/ColorDialog.h"
+#include "platform/widgets/FindDialog.h"
+#include "platform/widgets/FontDialog.h"
+#include "platform/widgets/OpenDialog.h"
+#include "platform/widgets/TextView.h"
+#include "platform/widgets/TextViewFactory.h"
+
+namespace {
+
+constexpr int kBandHeight = 105;
+constexpr int kTabWidth = 393;
+constexpr int kScrollBarWidth = 19;
+constexpr int kAdTimerInterval = 5000;
+constexpr int kPeriodMaximum = 99999999;
+
+QPushButton* MakeButton(const char* caption, QWidget* parent)
+{
+    auto* button = new QPushButton(QString::fromUtf8(caption), parent);
+    button->setFocusPolicy(Qt::TabFocus);
+    return button;
+}
+
+QSpinBox* MakePeriodField(int initial, int step, QWidget* parent)
+{
+    auto* field = new QSpinBox(parent);
+    // 0 may be typed; the window turns it into 1.
+    field->setRange(0, kPeriodMaximum);
+    field->setSingleStep(step);
+    field->setValue(initial);
+    return field;
+}
+
+QWidget* MakeButtonRow(QWidget* page, std::initializer_list<QPushButton*> buttons)
+{
+    auto* layout = new QHBoxLayout(page);
+    layout->setContentsMargins(8, 8, 8, 8);
+    for (QPushButton* button : buttons) {
+        layout->addWidget(button, 0, Qt::AlignTop);
+    }
+    layout->addStretch();
+    return page;
+}
+
+QAction* AddItem(QMenu* menu, const char* caption)
+{
+    return menu->addAction(QString::fromUtf8(caption));
+}
+
+} // namespace
+
+void TMainFormUi::Build(QMainWindow* form)
+{
+    auto* central = new QWidget(form);
+    auto* layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto* band = new QWidget(central);
+    band->setFixedHeight(kBandHeight);
+    BuildBand(band);
+    layout->addWidget(band);
+    layout->addWidget(BuildReadingArea(central), 1);
+    form->setCentralWidget(central);
+    BuildMenus(form);
+    BuildComponents(form);
+}
+
+void TMainFormUi::BuildBand(QWidget* band)
+{
+    tabMain = new QTabWidget(band);
+    tabMain->setFixedWidth(kTabWidth);
+    tabMain->addTab(BuildReadingPage(), QStringLiteral("阅读"));
+    tabMain->addTab(BuildDisplayPage(), QStringLiteral("显示"));
+    tabMain->addTab(BuildSearchPage(), QStringLiteral("搜索"));
+    tabMain->addTab(BuildHelpPage(), QStringLiteral("帮助"));
+
+    pnlAd = new QWidget(band);
+    pnlAd->setCursor(Qt::PointingHandCursor);
+    ArxAdImage1 = new QLabel(pnlAd);
+    ArxAdImage1->setAlignment(Qt::AlignCenter);
+    ArxAdImage1->setCursor(Qt::PointingHandCursor);
+    auto* adLayout = new QHBoxLayout(pnlAd);
+    adLayout->setContentsMargins(4, 4, 4, 4);
+    adLayout->addWidget(ArxAdImage1);
+
+    auto* layout = new QHBoxLayout(band);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(tabMain);
+    layout->addWidget(pnlAd, 1);
+}
+
+QWidget* TMainFormUi::BuildReadingPage()
+{
+    auto* page = new QWidget;
+    btnOpen = MakeButton("打开", page);
+    btnHistory = MakeButton("历史", page);
+    btnBookmark = MakeButton("书签", page);
+    lblAutoScroll = new QLabel(QStringLiteral("滚屏间隔(毫秒)"), page);
+    edtAutoScroll = MakePeriodField(1000, 100, page);
+    lblAutoPage = new QLabel(QStringLiteral("翻页间隔(秒)"), page);
+    edtAutoPage = MakePeriodField(10, 1, page);
+    btnChartsetCode = MakeButton("字符编码", page);
+    cbbAutoDisplay = new QComboBox(page);
+    cbbAutoDisplay->addItems({QStringLiteral("停止滚动"), QStringLiteral("自动滚屏"), QStringLiteral("自动翻页")});
+    cbbAutoDisplay->setCurrentIndex(0);
+
+    auto* grid = new QGridLayout(page);
+    grid->setContentsMargins(6, 4, 6, 4);
+    grid->setHorizontalSpacing(6);
+    grid->setVerticalSpacing(2);
+    grid->addWidget(btnOpen, 0, 0);
+    grid->addWidget(btnHistory, 0, 1);
+    grid->addWidget(btnBookmark, 0, 2);
+    grid->addWidget(btnChartsetCode, 0, 3);
+    grid->addWidget(lblAutoScroll, 1, 0, 1, 1);
+    grid->addWidget(lblAutoPage, 1, 1, 1, 1);
+    grid->addWidget(edtAutoScroll, 2, 0);
+    grid->addWidget(edtAutoPage, 2, 1);
+    grid->addWidget(cbbAutoDisplay, 2, 2, 1, 2);
+
+    QWidget::setTabOrder(btnOpen, btnHistory);
+    QWidget::setTabOrder(btnHistory, btnBookmark);
+    QWidget::setTabOrder(btnBookmark, edtAutoScroll);
+    QWidget::setTabOrder(edtAutoScroll, edtAutoPage);
+    QWidget::setTabOrder(edtAutoPage, btnChartsetCode);
+    QWidget::setTabOrder(btnChartsetCode, cbbAutoDisplay);
+    return page;
+}
+
+QWidget* TMainFormUi::BuildDisplayPage()
+{
+    auto* page = new QWidget;
+    btnDispalyFont = MakeButton("字体", page);
+    btnBackColor = MakeButton("背景颜色", page);
+    btnFontColor = MakeButton("字体颜色", page);
+    return MakeButtonRow(page, {btnDispalyFont, btnBackColor, btnFontColor});
+}
+
+QWidget* TMainFormUi::BuildSearchPage()
+{
+    auto* page = new QWidget;
+    btnFind = MakeButton("文本查找", page);
+    btnDownloadBook = MakeButton("书籍下载", page);
+    return MakeButtonRow(page, {btnFind, btnDownloadBook});
+}
+
+QWidget* TMainFormUi::BuildHelpPage()
+{
+    auto* page = new QWidget;
+    btnGoHomePage = MakeButton("主页", page);
+    btnGoBbs = MakeButton("论坛", page);
+    btnAbout = MakeButton("关于", page);
+    return MakeButtonRow(page, {btnGoHomePage, btnGoBbs, btnAbout});
+}
+
+QWidget* TMainFormUi::BuildReadingArea(QWidget* parent)
+{
+    auto* area = new QWidget(parent);
+    bsSkinRichEdit1 = CreateTextView(area);
+    bsSkinScrollBar1 = new QScrollBar(Qt::Vertical, area);
+    bsSkinScrollBar1->setFixedWidth(kScrollBarWidth);
+    bsSkinRichEdit1->attachScrollBar(bsSkinScrollBar1);
+    auto* layout = new QHBoxLayout(area);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(bsSkinRichEdit1->widget(), 1);
+    layout->addWidget(bsSkinScrollBar1);
+    return area;
+}
+
+void TMainFormUi::BuildMenus(QWidget* form)
+{
+    pmChartsetCode = new QMenu(form);
+    mmANSICharSet = AddItem(pmChartsetCode, "ANSI 编码");
+    mmUCS2CharSet = AddItem(pmChartsetCode, "UCS2 编码");
+    mmUTF8CharSet = AddItem(pmChartsetCode, "UTF8 编码");
+    mnUTF8BOMCharSet = AddItem(pmChartsetCode, "UTF8 无 BOM 编码");
+
+    pmHistory = new QMenu(form);
+
+    pmBookmark = new QMenu(form);
+    mmAddBookmark1 = AddItem(pmBookmark, "添加书签");
+    mmBookmarkManager1 = AddItem(pmBookmark, "书签管理");
+    pmBookmark->addSeparator();
+
+    pmRichEditMenu = new QMenu(form);
+    mmAddBookmark2 = AddItem(pmRichEditMenu, "添加书签");
+    mmBookmarkManager2 = AddItem(pmRichEditMenu, "书签管理");
+    pmRichEditMenu->addSeparator();
+    mmTextCopy = AddItem(pmRichEditMenu, "复制");
+    mmTextCopy->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_C));
+    mmTextCopy->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    mnGoogleSerach = AddItem(pmRichEditMenu, "在谷歌搜索");
+    mnBaiduSerach = AddItem(pmRichEditMenu, "在百度搜索");
+    bsSkinRichEdit1->setContextMenu(pmRichEditMenu);
+    bsSkinRichEdit1->widget()->addAction(mmTextCopy);
+}
+
+void TMainFormUi::BuildComponents(QMainWindow* form)
+{
+    dlgOpen1 = new TOpenDialog(form);
+    dlgOpen1->Filter = QStringLiteral("Text(*.txt)|*.txt|*.*(*.*)|*.*");
+    dlgFont1 = new TFontDialog(form);
+    dlgColor1 = new TColorDialog(form);
+    dlgFind1 = new TFindDialog(form);
+
+    AutoScrollTimer = new QTimer(form);
+    AutoPageTimer = new QTimer(form);
+    AdTimer = new QTimer(form);
+    AdTimer->setInterval(kAdTimerInterval);
+    AdTimer->start();
+}

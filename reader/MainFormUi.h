@@ -1,0 +1,91 @@
+#pragma once
+
+class QAction;
+class QComboBox;
+class QLabel;
+class QMainWindow;
+class QMenu;
+class QPushButton;
+class QScrollBar;
+class QSpinBox;
+class QTabWidget;
+class QTimer;
+class QWidget;
+class TColorDialog;
+class TFindDialog;
+class TFontDialog;
+class TOpenDialog;
+class TTextView;
+
+// The main window's controls, as its form describes them: built once by
+// Build, owned by the window through Qt's parent links.
+struct TMainFormUi {
+    // The band across the top.
+    QTabWidget* tabMain = nullptr;
+    QWidget* pnlAd = nullptr;
+    QLabel* ArxAdImage1 = nullptr;
+
+    // "阅读"
+    QPushButton* btnOpen = nullptr;
+    QPushButton* btnHistory = nullptr;
+    QPushButton* btnBookmark = nullptr;
+    QLabel* lblAutoScroll = nullptr;
+    QSpinBox* edtAutoScroll = nullptr;
+    QLabel* lblAutoPage = nullptr;
+    QSpinBox* edtAutoPage = nullptr;
+    QPushButton* btnChartsetCode = nullptr;
+    QComboBox* cbbAutoDisplay = nullptr;
+    // "显示"
+    QPushButton* btnDispalyFont = nullptr;
+    QPushButton* btnBackColor = nullptr;
+    QPushButton* btnFontColor = nullptr;
+    // "搜索"
+    QPushButton* btnFind = nullptr;
+    QPushButton* btnDownloadBook = nullptr;
+    // "帮助"
+    QPushButton* btnGoHomePage = nullptr;
+    QPushButton* btnGoBbs = nullptr;
+    QPushButton* btnAbout = nullptr;
+
+    // The reading area.
+    TTextView* bsSkinRichEdit1 = nullptr;
+    QScrollBar* bsSkinScrollBar1 = nullptr;
+
+    // Popup menus.
+    QMenu* pmChartsetCode = nullptr;
+    QAction* mmANSICharSet = nullptr;
+    QAction* mmUCS2CharSet = nullptr;
+    QAction* mmUTF8CharSet = nullptr;
+    QAction* mnUTF8BOMCharSet = nullptr;
+    QMenu* pmHistory = nullptr;
+    QMenu* pmBookmark = nullptr;
+    QAction* mmAddBookmark1 = nullptr;
+    QAction* mmBookmarkManager1 = nullptr;
+    QMenu* pmRichEditMenu = nullptr;
+    QAction* mmAddBookmark2 = nullptr;
+    QAction* mmBookmarkManager2 = nullptr;
+    QAction* mmTextCopy = nullptr;
+    QAction* mnGoogleSerach = nullptr;
+    QAction* mnBaiduSerach = nullptr;
+
+    // Dialogs and timers.
+    TOpenDialog* dlgOpen1 = nullptr;
+    TFontDialog* dlgFont1 = nullptr;
+    TColorDialog* dlgColor1 = nullptr;
+    TFindDialog* dlgFind1 = nullptr;
+    QTimer* AutoScrollTimer = nullptr;
+    QTimer* AutoPageTimer = nullptr;
+    QTimer* AdTimer = nullptr;
+
+    void Build(QMainWindow* form);
+
+private:
+    void BuildBand(QWidget* band);
+    QWidget* BuildReadingPage();
+    QWidget* BuildDisplayPage();
+    QWidget* BuildSearchPage();
+    QWidget* BuildHelpPage();
+    QWidget* BuildReadingArea(QWidget* parent);
+    void BuildMenus(QWidget* form);
+    void BuildComponents(QMainWindow* form);
+};
