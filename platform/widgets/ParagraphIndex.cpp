@@ -1,0 +1,127 @@
+#include "platform/widgets/ParagraphIndex.h"
+
+#include <QChar>
+#include <algorithm>
+#include <limits>
+#include <stdexcept>
+
+namespace {
+
+bool isBreak(char16_t c)
+{
+    return c <= u'\r' && (c == u'\n' || c == u'\r');
+}
+
+void checkLength(QStringView text)
+{
+    if (text.size() > std::numeric_limits<int>::max()) {
+        throw std::length_error("text too long for the reading view");
+    }
+}
+
+} // namespace
+
+TParagraphIndex::TParagraphIndex(int maxBlockLength)
+    : FMaxBlockLength(std::max(maxBlockLength, 2))
+{
+}
+
+void TParagraphIndex::build(QStringView text)
+{
+    checkLength(text);
+    std::vector<int> starts;
+    std::vector<std::uint8_t> breaks;
+    scan(text, 0, static_cast<int>(text.size()), true, starts, breaks);
+    FStarts = std::move(starts);
+    FBreakLengths = std::move(breaks);
+    FTextLength = static_cast<int>(text.size());
+}
+
+TBlockChange TParagraphIndex::update(QStringView text, int position, int removed, int added)
+{
+    checkLength(text);
+    if (position < 0 || removed < 0 || added < 0 || removed > FTextLength - position
+        || text.size() != qsizetype(FTextLength) - removed + added) {
+        throw std::invalid_argument("edit does not fit the indexed text");
+    }
+    // The block before the edit is scanned again too: an edit right after a
+    // CR may join it with an LF into one break.
+    const int first = position > 0 ? blockAt(position - 1) : 0;
+    const int last = blockAt(position + removed);
+    const bool toEnd = last == blockCount() - 1;
+    const int delta = added - removed;
+    std::vector<int> starts;
+    std::vector<std::uint8_t> breaks;
+    scan(text, FStarts[first], blockEnd(last) + delta, toEnd, starts, breaks);
+
+    const auto firstIt = FStarts.begin() + first;
+    const auto lastIt = FStarts.begin() + last + 1;
+    const auto tail = FStarts.erase(firstIt, lastIt);
+    const auto afterNew = FStarts.insert(tail, starts.begin(), starts.end()) + std::ssize(starts);
+    std::for_each(afterNew, FStarts.end(), [delta](int& start) { start += delta; });
+    const auto breakTail = FBreakLengths.erase(FBreakLengths.begin() + first, FBreakLengths.begin() + last + 1);
+    FBreakLengths.insert(breakTail, breaks.begin(), breaks.end());
+    FTextLength = static_cast<int>(text.size());
+    return {first, last - first + 1, static_cast<int>(starts.size())};
+}
+
+int TParagraphIndex::blockEnd(int block) const
+{
+    return block + 1 < blockCount() ? FStarts[block + 1] : FTextLength;
+}
+
+int TParagraphIndex::blockAt(int position) const
+{
+    const int clamped = std::clamp(position, 0, FTextLength);
+    const auto it = std::upper_bound(FStarts.begin(), FStarts.end(), clamped);
+    return static_cast<int>(it - FStarts.begin()) - 1;
+}
+
+void TParagraphIndex::scan(QStringView text, int from, int to, bool toEnd,
+                           std::vector<int>& starts, std::vector<std::uint8_t>& breaks) const
+{
+    const char16_t* chars = text.utf16();
+    int blockStart = from;
+    int i = from;
+    for (;;) {
+        const int limit = static_cast<int>(std::min<qint64>(to, qint64(blockStart) + FMaxBlockLength + 1));
+        while (i < limit && !isBreak(chars[i])) {
+            ++i;
+        }
+        if (i < limit) {
+            const bool crLf = chars[i] == u'\r' && i + 1 < to && chars[i + 1] == u'\n';
+            const int length = crLf ? 2 : 1;
+            starts.push_back(blockStart);
+            breaks.push_back(static_cast<std::uint8_t>(length));
+            i += length;
+            blockStart = i;
+            continue;
+        }
+        if (i - blockStart <= FMaxBlockLength) {
+            break; // reached `to`
+        }
+        // More than a block's worth of characters without a break.
+        starts.push_back(blockStart);
+        breaks.push_back(0);
+        blockStart = i = cutBefore(text, blockStart, blockStart + FMaxBlockLength);
+    }
+    if (toEnd || blockStart < to) {
+        starts.push_back(blockStart);
+        breaks.push_back(0);
+    }
+}
+
+int TParagraphIndex::cutBefore(QStringView text, int blockStart, int limit) const
+{
+    // A cut shows as a line break, which is least visible after a blank.
+    const int lookBack = FMaxBlockLength / 8;
+    for (int cut = limit; cut > limit - lookBack && cut > blockStart + 1; --cut) {
+        if (text[cut - 1].isSpace()) {
+            return cut;
+        }
+    }
+    if (text[limit - 1].isHighSurrogate() && text[limit].isLowSurrogate()) {
+        return limit - 1;
+    }
+    return limit;
+}
