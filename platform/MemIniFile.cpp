@@ -233,8 +233,7 @@ void TMemIniFile::SetStrings(const QStringList& lines)
             // A section named twice is one section: its keys are merged
             // into the first, where reads look first.
             const QString name = Trim(text.sliced(1, text.size() - 2)).toString();
-            const TSection* existing = FindSection(name);
-            current = existing ? const_cast<TSection*>(existing) : &AddSection(name);
+            current = &SectionForWrite(name);
             continue;
         }
         if (!current) {
@@ -269,17 +268,17 @@ const TMemIniFile::TSection* TMemIniFile::FindSection(const QString& name) const
     return found == FSectionIndex.cend() ? nullptr : &FSections[*found];
 }
 
+TMemIniFile::TSection& TMemIniFile::SectionForWrite(const QString& name)
+{
+    const auto found = FSectionIndex.constFind(FoldName(name));
+    return found == FSectionIndex.cend() ? AddSection(name) : FSections[*found];
+}
+
 TMemIniFile::TSection& TMemIniFile::AddSection(const QString& name)
 {
     FSectionIndex.insert(FoldName(name), FSections.size());
     FSections.push_back({name, {}});
     return FSections.back();
-}
-
-TMemIniFile::TSection& TMemIniFile::SectionForWrite(const QString& name)
-{
-    const TSection* existing = FindSection(name);
-    return existing ? const_cast<TSection&>(*existing) : AddSection(name);
 }
 
 const TMemIniFile::TEntry* TMemIniFile::FindEntry(const QString& section, const QString& key) const
