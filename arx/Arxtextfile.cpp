@@ -2,6 +2,7 @@
 
 #include "arx/Arxbase.h"
 #include "platform/CodePage.h"
+#include "platform/HugePages.h"
 
 #include <QFile>
 #include <QtEndian>
@@ -91,6 +92,7 @@ void TArxTextFile::Load(const QString& FileName)
     }
     const auto bufferSize = static_cast<qint32>(size + kZeroTail);
     FBuffer = std::make_unique_for_overwrite<char[]>(static_cast<size_t>(bufferSize));
+    platform::adviseHugePages(FBuffer.get(), bufferSize);
     FBufferSize = bufferSize;
     FDataSize = static_cast<qint32>(size);
     // Only the part the read did not reach is filled: a 40 MB book is not
@@ -187,6 +189,7 @@ QString TArxTextFile::Utf16Text(const char* Start, bool BigEndian) const
         return {};
     }
     QString result(length, Qt::Uninitialized);
+    platform::adviseHugePages(result.data(), length * qsizetype(sizeof(char16_t)));
     if (BigEndian) {
         qFromBigEndian<quint16>(Start, length, result.data());
     } else {

@@ -1,6 +1,7 @@
 #include "platform/CodePage.h"
 
-#include <QStringDecoder>
+#include "platform/HugePages.h"
+
 #include <QtEndian>
 #include <cerrno>
 #include <cstring>
@@ -52,6 +53,7 @@ QString decodeAnsi(const char* data, qsizetype size)
     // units. Decoding straight into the string's storage keeps a 40 MB book
     // at one pass and no temporary copy.
     QString result(size, Qt::Uninitialized);
+    adviseHugePages(result.data(), size * qsizetype(sizeof(char16_t)));
     Iconv cd(kUtf16, kAnsiCodePage);
     char* in = const_cast<char*>(data);
     size_t inLeft = static_cast<size_t>(size);
@@ -121,22 +123,6 @@ bool fitsAnsi(const QString& text)
     return decodeAnsi(encodeAnsi(text)) == text;
 }
 
-QString decodeUtf8(const char* data, qsizetype size)
-{
-    if (size <= 0) {
-        return {};
-    }
-    // A byte never gives more than one UTF-16 unit, so the result fits in
-    // `size` units. QString::fromUtf8 would drop a leading U+FEFF, and a
-    // stateful decoder would swallow a sequence cut short at the end.
-    QString result(size, Qt::Uninitialized);
-    QStringDecoder decoder(QStringDecoder::Utf8,
-        QStringDecoder::Flag::ConvertInitialBom | QStringDecoder::Flag::Stateless);
-    const QChar* end = decoder.appendToBuffer(result.data(), QByteArrayView(data, size));
-    result.truncate(end - result.constData());
-    return result;
-}
-
 namespace {
 
 // True when the 8 bytes at p are all ASCII and none of them is zero: a byte
@@ -150,12 +136,42 @@ bool isPlainAscii8(const unsigned char* p)
     return ((v | (v - kLowBits)) & kHighBits) == 0;
 }
 
-constexpr int kCutShort = -1;
+bool isContinuation(unsigned char byte)
+{
+    return (byte & 0xC0) == 0x80;
+}
 
-// Length of the multi-byte sequence at p (2 to 4), 0 when UTF-8 does not allow
-// it (overlong forms, surrogates, beyond U+10FFFF), kCutShort when the end of
-// the text comes first.
-int multiByteLength(const unsigned char* p, const unsigned char* end)
+// Chinese text is almost all three-byte sequences whose lead byte (E1-EC,
+// EE-EF) leaves the second byte unrestricted: the loops take those first.
+bool isCommonThreeByte(const unsigned char* p, const unsigned char* end)
+{
+    return *p >= 0xE1 && *p <= 0xEF && *p != 0xED && end - p >= 3 && isContinuation(p[1])
+        && isContinuation(p[2]);
+}
+
+// Two such sequences in the 8 bytes at p (the last two bytes are not looked
+// at): one load and one mask instead of six byte tests.
+bool isTwoCommonThreeByte(const unsigned char* p)
+{
+    const quint64 v = qFromLittleEndian<quint64>(p);
+    constexpr quint64 kMask = 0x0000C0C0F0C0C0F0ULL;
+    constexpr quint64 kPattern = 0x00008080E08080E0ULL;
+    return (v & kMask) == kPattern && p[0] != 0xE0 && p[0] != 0xED && p[3] != 0xE0 && p[3] != 0xED;
+}
+
+enum class SequenceState { Complete, CutShort, Bad };
+
+struct Sequence {
+    SequenceState state;
+    int length; // bytes it takes, at least 1
+};
+
+// Examines the sequence at p, whose lead byte is 80 or above, by the table of
+// well-formed UTF-8: no overlong forms, no surrogates, nothing beyond
+// U+10FFFF. An ill-formed sequence takes its longest well-formed start, so
+// that each such start becomes one U+FFFD as Unicode recommends. It is cut
+// short when the end or a zero byte comes where a continuation byte belongs.
+Sequence examineSequence(const unsigned char* p, const unsigned char* end)
 {
     const unsigned char lead = *p;
     int length = 0;
@@ -172,22 +188,84 @@ int multiByteLength(const unsigned char* p, const unsigned char* end)
         secondLow = lead == 0xF0 ? 0x90 : 0x80;
         secondHigh = lead == 0xF4 ? 0x8F : 0xBF;
     } else {
-        return 0;
+        return {SequenceState::Bad, 1};
     }
     for (int i = 1; i < length; ++i) {
         if (end - p <= i || p[i] == 0) {
-            return kCutShort;
+            return {SequenceState::CutShort, i};
         }
         const unsigned char low = i == 1 ? secondLow : 0x80;
         const unsigned char high = i == 1 ? secondHigh : 0xBF;
         if (p[i] < low || p[i] > high) {
-            return 0;
+            return {SequenceState::Bad, i};
         }
     }
-    return length;
+    return {SequenceState::Complete, length};
+}
+
+// The code point of a complete multi-byte sequence.
+char32_t codePoint(const unsigned char* p, int length)
+{
+    switch (length) {
+    case 2:
+        return char32_t(p[0] & 0x1F) << 6 | char32_t(p[1] & 0x3F);
+    case 3:
+        return char32_t(p[0] & 0x0F) << 12 | char32_t(p[1] & 0x3F) << 6 | char32_t(p[2] & 0x3F);
+    default:
+        return char32_t(p[0] & 0x07) << 18 | char32_t(p[1] & 0x3F) << 12 | char32_t(p[2] & 0x3F) << 6
+            | char32_t(p[3] & 0x3F);
+    }
 }
 
 } // namespace
+
+qsizetype decodeUtf8Into(const char* data, qsizetype size, char16_t* out)
+{
+    auto in = reinterpret_cast<const unsigned char*>(data);
+    const auto end = in + size;
+    char16_t* const first = out;
+    while (in < end) {
+        if (*in < 0x80) {
+            *out++ = *in++;
+            continue;
+        }
+        if (end - in >= 8 && isTwoCommonThreeByte(in)) {
+            out[0] = char16_t(codePoint(in, 3));
+            out[1] = char16_t(codePoint(in + 3, 3));
+            out += 2;
+            in += 6;
+            continue;
+        }
+        if (isCommonThreeByte(in, end)) {
+            *out++ = char16_t(codePoint(in, 3));
+            in += 3;
+            continue;
+        }
+        const Sequence sequence = examineSequence(in, end);
+        if (sequence.state != SequenceState::Complete) {
+            *out++ = kReplacement;
+        } else if (const char32_t cp = codePoint(in, sequence.length); QChar::requiresSurrogates(cp)) {
+            *out++ = QChar::highSurrogate(cp);
+            *out++ = QChar::lowSurrogate(cp);
+        } else {
+            *out++ = char16_t(cp);
+        }
+        in += sequence.length;
+    }
+    return out - first;
+}
+
+QString decodeUtf8(const char* data, qsizetype size)
+{
+    if (size <= 0) {
+        return {};
+    }
+    // Decoded in place, in one pass: the result fits in `size` units.
+    QString result(size, Qt::Uninitialized);
+    adviseHugePages(result.data(), size * qsizetype(sizeof(char16_t)));
+    result.truncate(decodeUtf8Into(data, size, reinterpret_cast<char16_t*>(result.data())));
+    return result;
+}
 
 Utf8Check checkUtf8(const char* begin, const char* end)
 {
@@ -205,15 +283,25 @@ Utf8Check checkUtf8(const char* begin, const char* end)
             }
             continue;
         }
-        const int length = multiByteLength(p, stop);
-        if (length == 0) {
+        if (stop - p >= 8 && isTwoCommonThreeByte(p)) {
+            multiByte = true;
+            p += 6;
+            continue;
+        }
+        if (isCommonThreeByte(p, stop)) {
+            multiByte = true;
+            p += 3;
+            continue;
+        }
+        const Sequence sequence = examineSequence(p, stop);
+        if (sequence.state == SequenceState::Bad) {
             return Utf8Check::IllFormed;
         }
-        if (length == kCutShort) {
+        if (sequence.state == SequenceState::CutShort) {
             return multiByte ? Utf8Check::WellFormed : Utf8Check::IllFormed;
         }
         multiByte = true;
-        p += length;
+        p += sequence.length;
     }
     return multiByte ? Utf8Check::WellFormed : Utf8Check::Ascii;
 }

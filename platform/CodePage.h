@@ -22,10 +22,15 @@ QByteArray encodeAnsi(const QString& text);
 // True when every character of text survives encodeAnsi unchanged.
 bool fitsAnsi(const QString& text);
 
-// UTF-8 decoding that never fails: ill-formed sequences, and one cut short
-// by the end of the data, become U+FFFD. A byte-order mark is a character
-// like any other (U+FEFF); callers that expect one skip it themselves.
+// UTF-8 decoding that never fails: each maximal ill-formed part (a bad byte,
+// or the well-formed start of a sequence that breaks off or is cut short by
+// the end) becomes one U+FFFD, as Unicode recommends. A byte-order mark is a
+// character like any other (U+FEFF); callers that expect one skip it.
 QString decodeUtf8(const char* data, qsizetype size);
+
+// decodeUtf8 into storage the caller provides: `out` has room for `size`
+// units (a byte never gives more than one). Returns the units written.
+qsizetype decodeUtf8Into(const char* data, qsizetype size, char16_t* out);
 
 // What a text without a byte-order mark holds, as far as UTF-8 can tell.
 enum class Utf8Check {

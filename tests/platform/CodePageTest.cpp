@@ -46,12 +46,48 @@ TEST(CodePage, EncodesWhatGbkLacksAsQuestionMarks)
 
 TEST(CodePage, Utf8DecodingNeverFails)
 {
-    EXPECT_EQ(platform::decodeUtf8("\xE4\xB8\xAD", 3), QStringLiteral("中"));
-    EXPECT_EQ(platform::decodeUtf8("a\xFF" "b", 3), QStringLiteral("a") + kReplacement + QStringLiteral("b"));
-    const QString cut = platform::decodeUtf8("\xE4\xB8\xAD\xE6\x96", 5);
-    EXPECT_TRUE(cut.startsWith(QStringLiteral("中")) && cut.endsWith(kReplacement)) << "a cut at the end is not swallowed";
-    EXPECT_EQ(platform::decodeUtf8("\xEF\xBB\xBF" "a", 4), QStringLiteral("\uFEFFa")) << "a mark is kept";
-    EXPECT_TRUE(platform::decodeUtf8("", 0).isEmpty());
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        QString text;
+    };
+    const QString r = kReplacement;
+    const Case cases[] = {
+        {"empty", {}, {}},
+        {"Chinese", "\xE4\xB8\xAD\xE6\x96\x87", QStringLiteral("中文")},
+        {"a mark is kept", "\xEF\xBB\xBF" "a", QStringLiteral("\uFEFFa")},
+        {"zero byte", QByteArray("a\0b", 3), QStringLiteral("a") + QChar(0) + 'b'},
+        // Unicode's example of replacing maximal subparts.
+        {"maximal subparts", "\x61\xF1\x80\x80\xE1\x80\xC2\x62\x80\x63\x80\xBF\x64",
+         "a" + r + r + r + "b" + r + "c" + r + r + "d"},
+        {"cut at the end", "\xE4\xB8\xAD\xE6\x96", QStringLiteral("中") + r},
+        {"cut by a zero byte", QByteArray("\xE6\x96\0", 3), r + QChar(0)},
+        {"overlong", "\xC0\x80\xE0\x80\x80", r + r + r + r + r},
+        {"surrogate", "\xED\xA0\x80", r + r + r},
+        {"beyond U+10FFFF", "\xF4\x90\x80\x80", r + r + r + r},
+        {"GBK", "a\xD6\xD0" "b", "a" + r + r + "b"},
+        // Pairs of three-byte sequences are taken eight bytes at a time; the
+        // restricted leads E0 and ED must still be seen in the second place.
+        {"surrogate after a character", "\xE4\xB8\xAD\xED\xA0\x80xy", QStringLiteral("中") + r + r + r + "xy"},
+        {"overlong after a character", "\xE4\xB8\xAD\xE0\x80\x80xy", QStringLiteral("中") + r + r + r + "xy"},
+        {"E0 and ED leads in pairs", "\xE0\xA0\x80\xED\x9F\xBF\xE4\xB8\xAD\xE0\xA0\x80xy",
+         QStringLiteral("\u0800\uD7FF中\u0800xy")},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(platform::decodeUtf8(c.bytes.constData(), c.bytes.size()), c.text) << c.name;
+    }
+}
+
+TEST(CodePage, Utf8DecodingRoundTripsEveryPlane)
+{
+    QString text;
+    for (char32_t cp = 1; cp <= 0x10FFFF; cp += 97) {
+        if (cp < 0xD800 || cp > 0xDFFF) {
+            text += QString::fromUcs4(&cp, 1);
+        }
+    }
+    const QByteArray utf8 = text.toUtf8();
+    EXPECT_TRUE(platform::decodeUtf8(utf8.constData(), utf8.size()) == text);
 }
 
 TEST(CheckUtf8, TellsUtf8FromGbkAndAscii)
@@ -80,6 +116,10 @@ TEST(CheckUtf8, TellsUtf8FromGbkAndAscii)
         {"F5 lead", "\xF5\x80\x80\x80", Utf8Check::IllFormed},
         {"lone continuation", "a\x80", Utf8Check::IllFormed},
         {"lead without continuation", "\xE4" "ab", Utf8Check::IllFormed},
+        {"surrogate after a character", "\xE4\xB8\xAD\xED\xA0\x80xy", Utf8Check::IllFormed},
+        {"overlong after a character", "\xE4\xB8\xAD\xE0\x80\x80xy", Utf8Check::IllFormed},
+        {"surrogate first in a pair", "\xED\xA0\x80\xE4\xB8\xADxy", Utf8Check::IllFormed},
+        {"E0 and ED leads in pairs", "\xE0\xA0\x80\xED\x9F\xBF\xE4\xB8\xAD\xE0\xA0\x80xy", Utf8Check::WellFormed},
         // The text ends at its first zero byte.
         {"GBK after a zero byte", QByteArray("\xE4\xB8\xAD\0\xD6\xD0", 6), Utf8Check::WellFormed},
         {"UTF-8 after a zero byte", QByteArray("abc\0\xE4\xB8\xAD", 7), Utf8Check::Ascii},

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QtGlobal>
+
+namespace platform {
+
+// Asks the system to back a large buffer that has not been written yet with
+// huge pages. A book is tens of megabytes of fresh memory per load, and in
+// 4 KiB pages touching it costs more than decoding it (a virtual machine
+// that hands free memory back to its host faults each page in anew).
+// Small buffers and systems without transparent huge pages are left alone.
+void adviseHugePages(void* data, qsizetype size);
+
+} // namespace platform
