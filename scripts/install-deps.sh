@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev qt6-qpa-plugins libgl-dev
   libcurl4-openssl-dev libxml2-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev libcpp-httplib-dev
-  fonts-wqy-microhei fonts-arphic-uming fontconfig
+  fonts-wqy-microhei fonts-arphic-uming fonts-dejavu-core fontconfig
   xvfb x11-apps imagemagick xauth
   python3
 )

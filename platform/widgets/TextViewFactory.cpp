@@ -2,7 +2,25 @@
 
 #include "platform/widgets/PlainTextView.h"
 
+namespace {
+
+TextViewMaker& Maker()
+{
+    static TextViewMaker maker;
+    return maker;
+}
+
+} // namespace
+
 TTextView* CreateTextView(QWidget* parent)
 {
+    if (Maker()) {
+        return Maker()(parent);
+    }
     return new TPlainTextView(parent);
+}
+
+void SetTextViewMaker(TextViewMaker maker)
+{
+    Maker() = std::move(maker);
 }
