@@ -5,7 +5,7 @@
 #include <exception>
 #include <memory>
 
-#include "arx/widgets/Arxbaseui.h"
+#include "reader/Application.h"
 #include "reader/MainFormFM.h"
 #include "reader/ProductConstants.h"
 #include "reader/SkinCtrlDM.h"
@@ -19,30 +19,6 @@ bool hasDisplay()
     }
     return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
 }
-
-void showFatalError(const QString& message)
-{
-    arx::ErrorBox(message, ErrorCaption, nullptr);
-}
-
-// An error raised by a handler the user started ends in one error box and
-// the program goes on, instead of unwinding through Qt's event loop.
-class TApplication : public QApplication {
-public:
-    using QApplication::QApplication;
-
-    bool notify(QObject* receiver, QEvent* event) override
-    {
-        try {
-            return QApplication::notify(receiver, event);
-        } catch (const std::exception& e) {
-            showFatalError(QString::fromUtf8(e.what()));
-        } catch (...) {
-            showFatalError(QString());
-        }
-        return false;
-    }
-};
 
 } // namespace
 
@@ -60,10 +36,8 @@ int RunReader(int argc, char** argv)
         auto mainForm = std::make_unique<TMainForm>();
         mainForm->show();
         QApplication::exec();
-    } catch (const std::exception& e) {
-        showFatalError(QString::fromUtf8(e.what()));
     } catch (...) {
-        showFatalError(QString());
+        ShowException(std::current_exception());
     }
     return 0;
 }

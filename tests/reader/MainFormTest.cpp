@@ -5,6 +5,7 @@
 #include <QClipboard>
 #include <QColorDialog>
 #include <QComboBox>
+#include <QDir>
 #include <QDropEvent>
 #include <QElapsedTimer>
 #include <QFile>
@@ -23,6 +24,7 @@
 #include "platform/widgets/MessageBox.h"
 #include "platform/widgets/Modal.h"
 #include "platform/widgets/TextView.h"
+#include "reader/Application.h"
 #include "reader/Config.h"
 #include "reader/Display.h"
 #include "reader/MainFormFM.h"
@@ -347,4 +349,50 @@ TEST(MainFormLifetime, SettingsAreWrittenOnceAtExit)
     EXPECT_TRUE(app.read("Config.ini").contains("ScrollTime=250"));
     TMainForm again;
     EXPECT_EQ(again.Ui().edtAutoScroll->value(), 250);
+}
+
+TEST_F(MainFormTest, FileTooLargeForTheLoaderIsAClearErrorAndChangesNothingShown)
+{
+    form->OpenFile(WriteGbk("shown.txt", QStringLiteral("原来的书")));
+    QFile huge(app.file("huge.txt"));
+    ASSERT_TRUE(huge.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(huge.resize(qint64(2) * 1024 * 1024 * 1024)); // sparse: nothing is written
+    huge.close();
+    try {
+        form->OpenFile(huge.fileName());
+        FAIL() << "a 2 GiB file must be refused";
+    } catch (const std::exception& e) {
+        EXPECT_TRUE(QString::fromUtf8(e.what()).contains(huge.fileName())) << e.what();
+    }
+    EXPECT_EQ(view()->text(), QStringLiteral("原来的书"));
+}
+
+TEST_F(MainFormTest, UnwritableConfigStopsTheOpenBeforeTheBookIsLoaded)
+{
+    form->OpenFile(WriteGbk("shown.txt", QStringLiteral("原来的书")));
+    const QString next = WriteGbk("next.txt", QStringLiteral("下一本"));
+    // Config.ini cannot be replaced while a directory stands in its place.
+    QFile::remove(app.file("Config.ini"));
+    ASSERT_TRUE(QDir().mkpath(app.file("Config.ini")));
+    EXPECT_THROW(form->OpenFile(next), std::exception);
+    EXPECT_EQ(form->CurrentFileName(), next);
+    EXPECT_EQ(form->FileHistory()->GetList().last(), next);
+    EXPECT_EQ(view()->text(), QStringLiteral("原来的书"));
+}
+
+TEST(ApplicationErrors, AnEscapedErrorShowsItsMessageInTheErrorBox)
+{
+    QList<platform::BoxRequest> boxes;
+    platform::setMessageBoxHandler([&](const platform::BoxRequest& r) {
+        boxes.append(r);
+        return platform::BoxResult::Ok;
+    });
+    ShowException(std::make_exception_ptr(std::runtime_error("无法保存文件 Config.ini")));
+    ShowException(std::make_exception_ptr(42));
+    platform::setMessageBoxHandler({});
+    ASSERT_EQ(boxes.size(), 2);
+    EXPECT_EQ(boxes[0].text, QStringLiteral("无法保存文件 Config.ini"));
+    EXPECT_EQ(boxes[0].caption, QStringLiteral("错误"));
+    EXPECT_EQ(boxes[0].icon, platform::BoxIcon::Error);
+    EXPECT_EQ(boxes[1].text, QString());
 }
