@@ -91,14 +91,16 @@ void TArxTextFile::Load(const QString& FileName)
         throw std::runtime_error(TooLargeMessage(FileName, size));
     }
     const auto bufferSize = static_cast<qint32>(size + kZeroTail);
-    FBuffer = std::make_unique_for_overwrite<char[]>(static_cast<size_t>(bufferSize));
-    platform::adviseHugePages(FBuffer.get(), bufferSize);
-    FBufferSize = bufferSize;
-    FDataSize = static_cast<qint32>(size);
+    auto buffer = std::make_unique_for_overwrite<char[]>(static_cast<size_t>(bufferSize));
+    platform::adviseHugePages(buffer.get(), bufferSize);
     // Only the part the read did not reach is filled: a 40 MB book is not
     // written twice. A file that shrank since its size was taken ends early.
-    const qint64 bytesRead = ReadInto(FileName, FBuffer.get(), size);
-    std::memset(FBuffer.get() + bytesRead, 0, static_cast<size_t>(bufferSize - bytesRead));
+    const qint64 bytesRead = ReadInto(FileName, buffer.get(), size);
+    std::memset(buffer.get() + bytesRead, 0, static_cast<size_t>(bufferSize - bytesRead));
+    // Taken over only once terminated, so no conversion can ever run off it.
+    FBuffer = std::move(buffer);
+    FBufferSize = bufferSize;
+    FDataSize = static_cast<qint32>(size);
 }
 
 arx::TCharEncode TArxTextFile::GetCharEncode() const

@@ -233,6 +233,7 @@ int main(int argc, char** argv)
         }
     }
     PrintPeakMemory(kBooks[0]);
+    PrintPeakMemory(kBooks[2]);
     for (const Book& book : kBooks) {
         Register(book);
     }
