@@ -2,14 +2,40 @@
 
 #include <QChar>
 #include <algorithm>
+#include <bit>
 #include <limits>
 #include <stdexcept>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
 bool isBreak(char16_t c)
 {
     return c <= u'\r' && (c == u'\n' || c == u'\r');
+}
+
+// The first CR or LF in chars[from, to), or `to`. A 40 MB book has twenty
+// million characters to look at, so eight are compared at a time.
+int findBreak(const char16_t* chars, int from, int to)
+{
+    int i = from;
+#if defined(__SSE2__)
+    const __m128i lf = _mm_set1_epi16(u'\n');
+    const __m128i cr = _mm_set1_epi16(u'\r');
+    for (; i + 8 <= to; i += 8) {
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(chars + i));
+        const int hits = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(units, lf), _mm_cmpeq_epi16(units, cr)));
+        if (hits != 0) {
+            return i + std::countr_zero(static_cast<unsigned>(hits)) / 2;
+        }
+    }
+#endif
+    while (i < to && !isBreak(chars[i])) {
+        ++i;
+    }
+    return i;
 }
 
 void checkLength(QStringView text)
@@ -85,9 +111,7 @@ void TParagraphIndex::scan(QStringView text, int from, int to, bool toEnd,
     int i = from;
     for (;;) {
         const int limit = static_cast<int>(std::min<qint64>(to, qint64(blockStart) + FMaxBlockLength + 1));
-        while (i < limit && !isBreak(chars[i])) {
-            ++i;
-        }
+        i = findBreak(chars, i, limit);
         if (i < limit) {
             const bool crLf = chars[i] == u'\r' && i + 1 < to && chars[i + 1] == u'\n';
             const int length = crLf ? 2 : 1;

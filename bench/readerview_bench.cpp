@@ -1,0 +1,404 @@
+// The reading view against the stock QPlainTextEdit, both holding the same
+// decoded book: setting the text and painting it, jumping to the middle and
+// to the end, one step of automatic scrolling, the peak memory of a process
+// that has opened the book, and the whole road through the main window.
+// Every figure of ours is printed beside the baseline's of the same run.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "platform/AppPaths.h"
+#include "platform/CodePage.h"
+#include "platform/widgets/PlainTextView.h"
+#include "platform/widgets/ReaderView.h"
+#include "platform/widgets/TextViewFactory.h"
+#include "reader/MainFormFM.h"
+#include "reader/SkinCtrlDM.h"
+
+namespace {
+
+const char* const Books[] = {"book8m.gbk.txt", "book40m.gbk.txt"};
+const char* const Kinds[] = {"plain", "reader"};
+// The main window's view area at its first size.
+const QSize ViewSize(655, 331);
+
+QString bookPath(const std::string& book)
+{
+    return QStringLiteral(READER_BENCH_BOOKS_DIR "/") + QString::fromStdString(book);
+}
+
+QString decodedBook(const std::string& book)
+{
+    static std::map<std::string, QString> decoded;
+    auto found = decoded.find(book);
+    if (found == decoded.end()) {
+        QFile file(bookPath(book));
+        if (!file.open(QIODevice::ReadOnly)) {
+            return {};
+        }
+        found = decoded.emplace(book, platform::decodeAnsi(file.readAll())).first;
+    }
+    return found->second;
+}
+
+QFont readingFont()
+{
+    QFont::insertSubstitutions(QStringLiteral("宋体"),
+                               {QStringLiteral("AR PL UMing CN"), QStringLiteral("WenQuanYi Micro Hei")});
+    QFont font(QStringLiteral("宋体"));
+    font.setPixelSize(14);
+    return font;
+}
+
+// A shown view of either kind with the scroll bar the display controller
+// would move: the attached external bar for ours, the widget's own for
+// QPlainTextEdit, whose unit is a line.
+class TViewUnderTest {
+public:
+    explicit TViewUnderTest(const std::string& kind)
+    {
+        if (kind == "reader") {
+            auto* reader = new TReaderView;
+            FView.reset(reader);
+            FBar = std::make_unique<QScrollBar>(Qt::Vertical);
+            reader->setViewFont(readingFont());
+            reader->attachScrollBar(FBar.get());
+            FSetText = [reader](const QString& text) { reader->setText(text); };
+        } else {
+            auto* plain = new QPlainTextEdit;
+            FView.reset(plain);
+            plain->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+            plain->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+            plain->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+            plain->setFont(readingFont());
+            FSetText = [plain](const QString& text) { plain->setPlainText(text); };
+        }
+        FView->resize(ViewSize);
+        FView->show();
+        QCoreApplication::processEvents();
+    }
+
+    void setText(const QString& text) { FSetText(text); }
+    QScrollBar* bar() const { return FBar ? FBar.get() : FView->verticalScrollBar(); }
+    void paint() { FView->viewport()->repaint(); }
+
+private:
+    std::unique_ptr<QAbstractScrollArea> FView;
+    std::unique_ptr<QScrollBar> FBar;
+    std::function<void(const QString&)> FSetText;
+};
+
+// Mean milliseconds per benchmark, for the summary.
+std::map<std::string, double> Means;
+
+double elapsedMs(const QElapsedTimer& clock)
+{
+    return double(clock.nsecsElapsed()) / 1e6;
+}
+
+template <typename Measure>
+void runTimed(benchmark::State& state, const std::string& key, Measure measure)
+{
+    double total = 0;
+    for (auto _ : state) {
+        const double ms = measure(state);
+        total += ms;
+        state.SetIterationTime(ms / 1000.0);
+    }
+    Means[key] = total / double(state.iterations());
+}
+
+bool haveBook(benchmark::State& state, const std::string& book)
+{
+    if (decodedBook(book).isEmpty()) {
+        state.SkipWithError("book missing: python3 ../shared/corpus/build_corpus.py bench/books");
+        return false;
+    }
+    return true;
+}
+
+void SetTextAndPaint(benchmark::State& state, std::string kind, std::string book)
+{
+    if (!haveBook(state, book)) {
+        return;
+    }
+    const QString text = decodedBook(book);
+    runTimed(state, "settext/" + kind + "/" + book, [&](benchmark::State& s) {
+        s.PauseTiming();
+        auto view = std::make_unique<TViewUnderTest>(kind);
+        s.ResumeTiming();
+        QElapsedTimer clock;
+        clock.start();
+        view->setText(text);
+        view->paint();
+        const double ms = elapsedMs(clock);
+        s.PauseTiming();
+        view.reset();
+        s.ResumeTiming();
+        return ms;
+    });
+}
+
+// From the top of a freshly opened book to `where` (0..1 of the bar's range).
+void JumpAndPaint(benchmark::State& state, std::string kind, std::string book, double where)
+{
+    if (!haveBook(state, book)) {
+        return;
+    }
+    const QString text = decodedBook(book);
+    const std::string name = where >= 1.0 ? "end" : "middle";
+    runTimed(state, "jump" + name + "/" + kind + "/" + book, [&](benchmark::State& s) {
+        s.PauseTiming();
+        auto view = std::make_unique<TViewUnderTest>(kind);
+        view->setText(text);
+        view->paint();
+        const int target = int(view->bar()->maximum() * where);
+        s.ResumeTiming();
+        QElapsedTimer clock;
+        clock.start();
+        view->bar()->setValue(target);
+        view->paint();
+        const double ms = elapsedMs(clock);
+        s.PauseTiming();
+        view.reset();
+        s.ResumeTiming();
+        return ms;
+    });
+}
+
+// One tick of automatic scrolling in the middle of the book: the bar's
+// value plus one (a pixel for ours, a line for the stock view).
+void ScrollStepAndPaint(benchmark::State& state, std::string kind, std::string book)
+{
+    if (!haveBook(state, book)) {
+        return;
+    }
+    TViewUnderTest view(kind);
+    view.setText(decodedBook(book));
+    view.bar()->setValue(view.bar()->maximum() / 2);
+    view.paint();
+    runTimed(state, "step/" + kind + "/" + book, [&](benchmark::State&) {
+        QElapsedTimer clock;
+        clock.start();
+        view.bar()->setValue(view.bar()->value() + 1);
+        view.paint();
+        return elapsedMs(clock);
+    });
+}
+
+// The whole road as a person waits for it: OpenFile in a shown main window
+// until the view has painted.
+void OpenFileToPainted(benchmark::State& state, std::string kind, std::string book)
+{
+    if (!haveBook(state, book)) {
+        return;
+    }
+    if (kind == "reader") {
+        SetTextViewMaker([](QWidget* parent) -> TTextView* { return new TReaderView(parent); });
+    } else {
+        SetTextViewMaker([](QWidget* parent) -> TTextView* { return new TPlainTextView(parent); });
+    }
+    QTemporaryDir programDir;
+    platform::setExecutableDirectoryOverride(programDir.path());
+    runTimed(state, "openfile/" + kind + "/" + book, [&](benchmark::State& s) {
+        s.PauseTiming();
+        auto form = std::make_unique<TMainForm>();
+        form->show();
+        QCoreApplication::processEvents();
+        s.ResumeTiming();
+        QElapsedTimer clock;
+        clock.start();
+        form->OpenFile(bookPath(book));
+        form->Ui().bsSkinRichEdit1->widget()->repaint();
+        const double ms = elapsedMs(clock);
+        s.PauseTiming();
+        form.reset();
+        s.ResumeTiming();
+        return ms;
+    });
+    platform::setExecutableDirectoryOverride({});
+    SetTextViewMaker({});
+}
+
+// Resident sizes of this process image in kilobytes, from /proc. Not
+// ru_maxrss: Linux keeps that across fork and exec, so every child would
+// report at least the size of the benchmark process that started it.
+long statusKb(const char* field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) {
+        return 0;
+    }
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith(field)) {
+            return line.mid(qsizetype(std::strlen(field))).trimmed().split(' ').value(0).toLong();
+        }
+    }
+    return 0;
+}
+
+// Starts a new high-water mark at the current size, so what follows can be
+// told apart from the decoding before it.
+bool resetPeak()
+{
+    QFile clearRefs(QStringLiteral("/proc/self/clear_refs"));
+    return clearRefs.open(QIODevice::WriteOnly) && clearRefs.write("5") == 1;
+}
+
+// Child mode. "view": decode the book, then show it in an empty shown view
+// of the kind; "window": OpenFile in the main window with that view. Prints
+// three sizes in kilobytes: the peak of the whole process, the peak while
+// the text was put into the view and painted, and the size just before.
+int runPeakChild(const std::string& mode, const std::string& kind, const std::string& book)
+{
+    long beforeKb = 0;
+    long decodePeakKb = 0;
+    if (mode == "window") {
+        if (kind == "reader") {
+            SetTextViewMaker([](QWidget* parent) -> TTextView* { return new TReaderView(parent); });
+        } else {
+            SetTextViewMaker([](QWidget* parent) -> TTextView* { return new TPlainTextView(parent); });
+        }
+        TSkinCtrlModule skin;
+        QTemporaryDir programDir;
+        platform::setExecutableDirectoryOverride(programDir.path());
+        TMainForm form;
+        form.show();
+        QCoreApplication::processEvents();
+        form.OpenFile(bookPath(book));
+        form.Ui().bsSkinRichEdit1->widget()->repaint();
+        QCoreApplication::processEvents();
+        std::printf("%ld 0 0\n", statusKb("VmHWM:"));
+        return 0;
+    }
+    QString text;
+    {
+        QFile file(bookPath(book));
+        if (!file.open(QIODevice::ReadOnly)) {
+            return 1;
+        }
+        text = platform::decodeAnsi(file.readAll());
+    }
+    TViewUnderTest view(kind);
+    decodePeakKb = statusKb("VmHWM:");
+    const bool reset = resetPeak();
+    beforeKb = statusKb("VmRSS:");
+    view.setText(text);
+    view.paint();
+    QCoreApplication::processEvents();
+    const long showPeakKb = statusKb("VmHWM:");
+    std::printf("%ld %ld %ld\n", std::max(decodePeakKb, showPeakKb), reset ? showPeakKb : 0, beforeKb);
+    return 0;
+}
+
+struct TPeak {
+    double totalMb = 0;
+    double showingMb = 0; // above the size before showing; 0 when unknown
+};
+
+TPeak peakOfChild(const std::string& mode, const std::string& kind, const std::string& book)
+{
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--peak"), QString::fromStdString(mode),
+                                                          QString::fromStdString(kind), QString::fromStdString(book)});
+    child.waitForFinished(-1);
+    const QStringList kb = QString::fromLatin1(child.readAllStandardOutput()).trimmed().split(u' ');
+    if (kb.size() != 3) {
+        return {};
+    }
+    const double showing = kb[1].toDouble() > 0 ? (kb[1].toDouble() - kb[2].toDouble()) / 1024.0 : 0;
+    return {kb[0].toDouble() / 1024.0, showing};
+}
+
+void printPair(const char* what, const std::string& key, const std::string& book)
+{
+    const auto plainIt = Means.find(key + "/plain/" + book);
+    const auto oursIt = Means.find(key + "/reader/" + book);
+    if (plainIt == Means.end() || oursIt == Means.end()) {
+        return; // filtered out of this run
+    }
+    const double plain = plainIt->second;
+    const double ours = oursIt->second;
+    std::printf("  %-22s %-16s QPlainTextEdit %9.2f ms   TReaderView %8.2f ms   ratio %.4f\n", what, book.c_str(), plain,
+                ours, plain > 0 ? ours / plain : 0.0);
+}
+
+void reportRatios()
+{
+    std::printf("\nMeans of this run (ratio = ours / baseline):\n");
+    for (const char* book : Books) {
+        printPair("set text + first paint", "settext", book);
+        printPair("jump to middle + paint", "jumpmiddle", book);
+        printPair("jump to end + paint", "jumpend", book);
+        printPair("scroll step + paint", "step", book);
+        printPair("OpenFile to painted", "openfile", book);
+    }
+    std::printf("\nPeak resident memory of a process that decoded the book and showed it in the view:\n");
+    for (const char* book : Books) {
+        const TPeak plain = peakOfChild("view", "plain", book);
+        const TPeak ours = peakOfChild("view", "reader", book);
+        std::printf("  %-16s QPlainTextEdit %7.1f MB   TReaderView %7.1f MB   ratio %.3f\n", book, plain.totalMb,
+                    ours.totalMb, plain.totalMb > 0 ? ours.totalMb / plain.totalMb : 0.0);
+        std::printf("  %-16s   setText + paint, peak above the decoded text: QPlainTextEdit %7.1f MB   "
+                    "TReaderView %7.1f MB\n",
+                    "", plain.showingMb, ours.showingMb);
+    }
+    std::printf("\nPeak resident memory of the reader process after OpenFile in the main window:\n");
+    for (const char* book : Books) {
+        const TPeak plain = peakOfChild("window", "plain", book);
+        const TPeak ours = peakOfChild("window", "reader", book);
+        std::printf("  %-16s QPlainTextEdit %7.1f MB   TReaderView %7.1f MB   ratio %.3f\n", book, plain.totalMb,
+                    ours.totalMb, plain.totalMb > 0 ? ours.totalMb / plain.totalMb : 0.0);
+    }
+    std::printf("\nGoals: set text + first paint of the 40 MB book at most 0.1 of the baseline; peak memory at "
+                "most 0.5; jumps and scroll steps under 16 ms.\n");
+}
+
+void registerAll()
+{
+    const auto add = [](const std::string& name, auto function, auto... arguments) {
+        return benchmark::RegisterBenchmark(name.c_str(), function, arguments...)
+            ->Unit(benchmark::kMillisecond)
+            ->UseManualTime();
+    };
+    for (const std::string book : Books) {
+        for (const std::string kind : Kinds) {
+            add("SetTextAndPaint/" + kind + "/" + book, SetTextAndPaint, kind, book)->Iterations(3);
+            add("JumpToMiddle/" + kind + "/" + book, JumpAndPaint, kind, book, 0.5)->Iterations(3);
+            add("JumpToEnd/" + kind + "/" + book, JumpAndPaint, kind, book, 1.0)->Iterations(3);
+            add("ScrollStep/" + kind + "/" + book, ScrollStepAndPaint, kind, book)->Iterations(200);
+            add("OpenFileToPainted/" + kind + "/" + book, OpenFileToPainted, kind, book)->Iterations(3);
+        }
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    if (argc >= 5 && std::strcmp(argv[1], "--peak") == 0) {
+        return runPeakChild(argv[2], argv[3], argv[4]);
+    }
+    TSkinCtrlModule skin;
+    registerAll();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    reportRatios();
+    return 0;
+}

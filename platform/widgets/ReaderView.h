@@ -1,0 +1,164 @@
+#pragma once
+
+#include <QAbstractScrollArea>
+#include <QBasicTimer>
+#include <QColor>
+#include <QPointer>
+#include <QString>
+#include <QTextLayout>
+#include <optional>
+
+#include "platform/widgets/BlockLayouts.h"
+#include "platform/widgets/ParagraphIndex.h"
+#include "platform/widgets/TextView.h"
+
+class QMenu;
+class QScrollBar;
+
+// The reading view for big books. The text stays one string; only the
+// blocks on screen are laid out (TBlockLayouts), the height of the rest is
+// estimated, and the scroll position is a block plus a pixel offset into it,
+// so better estimates never move the text under the reader's eyes. One unit
+// of the scroll bar is one pixel, which lets automatic scrolling glide.
+class TReaderView : public QAbstractScrollArea, public TTextView {
+    Q_OBJECT
+public:
+    explicit TReaderView(QWidget* parent = nullptr);
+    ~TReaderView() override;
+
+    QWidget* widget() override;
+    void beginUpdate() override;
+    void endUpdate() override;
+    void clear() override;
+    void setText(const QString& text) override;
+    QString text() const override;
+    int textLength() const override;
+    int selStart() const override;
+    void setSelStart(int position) override;
+    void setSelLength(int length) override;
+    QString selectedText() const override;
+    int findText(const QString& what, int start, int length) const override;
+    void setHideSelection(bool hide) override;
+    void setViewFocus() override;
+    void setViewFont(const QFont& font) override;
+    void setFontColor(const QColor& color) override;
+    void setBackColor(const QColor& color) override;
+    QWidget* keyTarget() override;
+    void attachScrollBar(QScrollBar* bar) override;
+    void setContextMenu(QMenu* menu) override;
+
+    // The caret, in viewport coordinates; null when it is off the screen.
+    QRect cursorRect() const;
+    // Pixels from the top of the text to the top of the viewport.
+    qint64 scrollPosition() const;
+    // The attached scroll bar, or the view's own hidden one.
+    QScrollBar* scrollBar() const;
+    int selectionEnd() const;
+
+protected:
+    bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+
+private:
+    // The top of the viewport as a text position and the pixels from the
+    // top of its line, which survive a reflow.
+    struct TTextAnchor {
+        int position = 0;
+        int intoLine = 0;
+    };
+
+    // Scrolling.
+    void onScrollBarValueChanged(int value);
+    void syncScrollBar();
+    void scrollByPixels(qint64 delta);
+    void scrollToPixel(qint64 y);
+    void scrollToEnd();
+    void clampToEnd();
+    void setTop(int block, int offset);
+    std::optional<int> blockViewTop(int block, int limit) const;
+    TTextAnchor topAnchor() const;
+    void restoreTopAnchor(const TTextAnchor& anchor);
+    void reflow();
+    int pageDownDistance() const;
+    int pageUpDistance() const;
+    void movePage(bool down, bool select);
+    void wheelStep();
+    void dragScrollStep();
+
+    // Positions and the caret.
+    int snap(int position, bool forward = false) const;
+    int positionAt(QPoint viewPoint) const;
+    QTextLine lineOf(int position, int* block = nullptr) const;
+    int nextPosition(int position, QTextLayout::CursorMode mode) const;
+    int previousPosition(int position, QTextLayout::CursorMode mode) const;
+    int lineStart(int position) const;
+    int lineEnd(int position) const;
+    int verticalMove(int position, int lines) const;
+    qreal caretX() const;
+    void moveCaret(int position, bool select);
+    void ensureVisible(int position);
+    void ensureSelectionVisible();
+    void selectWordAt(int position);
+    void restartBlink();
+
+    // Editing.
+    bool hasSelection() const { return FCaret != FAnchor; }
+    void replaceSelection(const QString& text);
+    void replaceRange(int from, int to, const QString& text);
+    void deleteBackward();
+    void deleteForward();
+    void copy() const;
+    void cut();
+    void paste();
+    void selectAll();
+    bool handleCommand(QKeyEvent* event);
+    bool handleNavigation(QKeyEvent* event);
+    bool handleEditing(QKeyEvent* event);
+
+    // Painting.
+    void requestPaint();
+    void paintBlock(QPainter& painter, int block, int y, const QRect& clip);
+    int viewHeight() const;
+
+    QString FText;
+    TParagraphIndex FIndex;
+    mutable TBlockLayouts FLayouts;
+
+    int FTopBlock = 0;
+    int FTopOffset = 0;
+    int FCaret = 0;
+    int FAnchor = 0;
+    qreal FPreferredX = -1;
+    bool FHideSelection = true;
+    QColor FFontColor = Qt::black;
+    QColor FBackColor = Qt::white;
+    QPointer<QScrollBar> FExternalBar;
+    QPointer<QMenu> FContextMenu;
+    bool FSyncingBar = false;
+    bool FRefinementQueued = false;
+    int FUpdateDepth = 0;
+
+    QBasicTimer FBlinkTimer;
+    bool FCaretShown = true;
+    QBasicTimer FWheelTimer;
+    qint64 FWheelPending = 0;
+    int FWheelAngleRest = 0;
+    QBasicTimer FDragTimer;
+    QPoint FDragPoint;
+    bool FSelecting = false;
+    QString FPreedit;
+};
