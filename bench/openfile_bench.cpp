@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -15,7 +16,6 @@
 #include <map>
 #include <memory>
 #include <string>
-#include <sys/resource.h>
 
 #include "platform/AppPaths.h"
 #include "platform/widgets/PlainTextView.h"
@@ -85,6 +85,31 @@ void OpenFileToPainted(benchmark::State& state, std::string view, const char* bo
     platform::setExecutableDirectoryOverride({});
 }
 
+// The high-water mark of this process image. getrusage's ru_maxrss would
+// carry over the parent's peak across exec, so it cannot be used here.
+long PeakResidentKb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) {
+        return 0;
+    }
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:")) {
+            return line.mid(6).trimmed().split(' ').first().toLong();
+        }
+    }
+    return 0;
+}
+
+// The offscreen platform warns about every shown window; the figures matter.
+void QuietOffscreenWarnings(QtMsgType type, const QMessageLogContext&, const QString& message)
+{
+    if (!message.contains(QLatin1String("propagateSizeHints"))) {
+        std::fprintf(stderr, "%s\n", qPrintable(message));
+    }
+    Q_UNUSED(type);
+}
+
 // Child mode: open one book with one view and report the process's peak
 // resident size in kilobytes.
 int RunPeakChild(const std::string& view, const char* book)
@@ -100,9 +125,7 @@ int RunPeakChild(const std::string& view, const char* book)
             OpenAndPaint(form, BookPath(book));
         }
     }
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    std::printf("%ld\n", usage.ru_maxrss);
+    std::printf("%ld\n", PeakResidentKb());
     return 0;
 }
 
@@ -139,6 +162,7 @@ void ReportRatios(const QString& self)
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    qInstallMessageHandler(QuietOffscreenWarnings);
     QApplication app(argc, argv);
     TSkinCtrlModule skin;
     if (argc >= 4 && std::strcmp(argv[1], "--peak") == 0) {
