@@ -23,7 +23,8 @@
 
 namespace {
 
-constexpr double kGoal = 1.5;
+constexpr double kGoal = 1.5; // for a GBK book
+constexpr int kRepetitions = 5;
 
 struct Book {
     const char* name;
@@ -127,11 +128,20 @@ std::string Name(const char* what, const Book& book)
     return std::string(what) + "/" + book.name;
 }
 
+double Fastest(const std::vector<double>& times)
+{
+    return times.empty() ? 0 : *std::min_element(times.begin(), times.end());
+}
+
 void Register(const Book& book)
 {
     const QString path = BookPath(book);
     const auto add = [](const std::string& name, auto fn, const QString& p) {
-        benchmark::RegisterBenchmark(name.c_str(), fn, p)->Unit(benchmark::kMillisecond)->UseRealTime();
+        benchmark::RegisterBenchmark(name.c_str(), fn, p)
+            ->Unit(benchmark::kMillisecond)
+            ->Repetitions(kRepetitions)
+            ->ComputeStatistics("min", Fastest)
+            ->ReportAggregatesOnly(true);
     };
     add(Name("Load", book), Load, path);
     add(Name("FileRead", book), FileRead, path);
@@ -142,45 +152,54 @@ void Register(const Book& book)
     }
 }
 
-// Keeps the best time of each benchmark for the ratios printed at the end.
+struct Timing {
+    double cpu = -1; // milliseconds, negative when it did not run
+    double wall = -1;
+};
+
+// Keeps the fastest repetition of each benchmark for the ratios printed at
+// the end.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
         for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Iteration || run.error_occurred) {
-                continue;
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "min" && !run.error_occurred) {
+                timings_[run.run_name.function_name] = {run.GetAdjustedCPUTime(), run.GetAdjustedRealTime()};
             }
-            const double ms = run.GetAdjustedRealTime();
-            auto [it, added] = best_.try_emplace(run.run_name.function_name, ms);
-            it->second = std::min(it->second, ms);
         }
         ConsoleReporter::ReportRuns(runs);
     }
 
-    // Milliseconds, or a negative value when it did not run.
-    double Best(const std::string& name) const
+    Timing Get(const std::string& name) const
     {
-        const auto it = best_.find(name);
-        return it == best_.end() ? -1 : it->second;
+        const auto it = timings_.find(name);
+        return it == timings_.end() ? Timing{} : it->second;
     }
 
 private:
-    std::map<std::string, double> best_;
+    std::map<std::string, Timing> timings_;
 };
 
+// The goal is judged on CPU time: the machine is shared, and wall time also
+// counts whatever else ran meanwhile. Both are printed. A UTF-8 book has no
+// goal: recognising it is a whole validating pass that its floor lacks.
 void PrintRatios(const RatioReporter& reporter)
 {
     for (const Book& book : kBooks) {
-        const double load = reporter.Best(Name("Load", book));
-        const double read = reporter.Best(Name("FileRead", book));
-        const double decode = reporter.Best(Name(book.utf8 ? "Utf8Floor" : "IconvFloor", book));
-        if (load < 0 || read < 0 || decode < 0) {
+        const Timing load = reporter.Get(Name("Load", book));
+        const Timing read = reporter.Get(Name("FileRead", book));
+        const Timing decode = reporter.Get(Name(book.utf8 ? "Utf8Floor" : "IconvFloor", book));
+        if (load.cpu < 0 || read.cpu < 0 || decode.cpu < 0) {
             continue;
         }
-        const double ratio = load / (read + decode);
-        std::printf("%s: load %.1f ms, floor %.1f ms (read %.1f + decode %.1f), ratio %.2f (goal <= %.2f)%s\n",
-            book.name, load, read + decode, read, decode, ratio, kGoal, ratio <= kGoal ? "" : "  OVER THE GOAL");
+        const double ratio = load.cpu / (read.cpu + decode.cpu);
+        const double wallRatio = load.wall / (read.wall + decode.wall);
+        const char* verdict = book.utf8 ? "no goal" : ratio <= kGoal ? "met" : "MISSED";
+        std::printf("%s: load %.1f ms, floor %.1f ms (read %.1f + decode %.1f), ratio %.2f (goal <= %.2f: %s);"
+                    " wall clock: load %.1f ms, floor %.1f ms, ratio %.2f\n",
+            book.name, load.cpu, read.cpu + decode.cpu, read.cpu, decode.cpu, ratio, kGoal, verdict, load.wall,
+            read.wall + decode.wall, wallRatio);
     }
 }
 

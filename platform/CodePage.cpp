@@ -7,6 +7,9 @@
 #include <cstring>
 #include <iconv.h>
 #include <stdexcept>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace platform {
 namespace {
@@ -159,6 +162,29 @@ bool isTwoCommonThreeByte(const unsigned char* p)
     return (v & kMask) == kPattern && p[0] != 0xE0 && p[0] != 0xED && p[3] != 0xE0 && p[3] != 0xED;
 }
 
+#if defined(__SSE2__)
+constexpr int kCommonRun = 5; // three-byte sequences per 16-byte block
+
+// kCommonRun such sequences in the 16 bytes at p (the last byte is not
+// looked at). A continuation byte is never E0, ED or zero, so comparing the
+// whole block with those leads only hits lead positions and the last byte.
+bool isCommonThreeByteRun(const unsigned char* p)
+{
+    constexpr auto b = [](int value) { return static_cast<char>(value); };
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i mask = _mm_setr_epi8(b(0xF0), b(0xC0), b(0xC0), b(0xF0), b(0xC0), b(0xC0), b(0xF0), b(0xC0),
+        b(0xC0), b(0xF0), b(0xC0), b(0xC0), b(0xF0), b(0xC0), b(0xC0), 0);
+    const __m128i pattern = _mm_setr_epi8(b(0xE0), b(0x80), b(0x80), b(0xE0), b(0x80), b(0x80), b(0xE0), b(0x80),
+        b(0x80), b(0xE0), b(0x80), b(0x80), b(0xE0), b(0x80), b(0x80), 0);
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(v, mask), pattern)) != 0xFFFF) {
+        return false;
+    }
+    const __m128i restricted = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(b(0xE0))),
+                                            _mm_cmpeq_epi8(v, _mm_set1_epi8(b(0xED))));
+    return (_mm_movemask_epi8(restricted) & 0x7FFF) == 0;
+}
+#endif
+
 enum class SequenceState { Complete, CutShort, Bad };
 
 struct Sequence {
@@ -283,6 +309,15 @@ Utf8Check checkUtf8(const char* begin, const char* end)
             }
             continue;
         }
+#if defined(__SSE2__)
+        if (stop - p >= 16 && isCommonThreeByteRun(p)) {
+            multiByte = true;
+            do {
+                p += 3 * kCommonRun;
+            } while (stop - p >= 16 && isCommonThreeByteRun(p));
+            continue;
+        }
+#endif
         if (stop - p >= 8 && isTwoCommonThreeByte(p)) {
             multiByte = true;
             p += 6;

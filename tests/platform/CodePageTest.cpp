@@ -149,6 +149,43 @@ TEST(CheckUtf8, AsciiRunsOfEveryLength)
     }
 }
 
+// Runs of Chinese characters are taken up to sixteen bytes at a time: what
+// follows a run must be seen at every distance from the run's start.
+TEST(CheckUtf8, ChineseRunsOfEveryLength)
+{
+    struct Tail {
+        const char* name;
+        QByteArray bytes;
+        Utf8Check expected;
+        QString text;
+    };
+    const QString r = kReplacement;
+    const Tail tails[] = {
+        {"surrogate", "\xED\xA0\x80", Utf8Check::IllFormed, r + r + r},
+        {"last before surrogates", "\xED\x9F\xBF", Utf8Check::WellFormed, QStringLiteral("\uD7FF")},
+        {"overlong", "\xE0\x80\x80", Utf8Check::IllFormed, r + r + r},
+        {"first three-byte", "\xE0\xA0\x80", Utf8Check::WellFormed, QStringLiteral("\u0800")},
+        {"GBK", "\xD6\xD0", Utf8Check::IllFormed, r + r},
+        {"four-byte", "\xF0\x9F\x98\x80", Utf8Check::WellFormed, QStringLiteral("😀")},
+        {"ASCII", "ab", Utf8Check::WellFormed, QStringLiteral("ab")},
+    };
+    const QByteArray after = QStringLiteral("中文中文中文").toUtf8();
+    for (int run = 1; run <= 12; ++run) {
+        const QString chinese = QString(run, QChar(0x4E2D));
+        for (const Tail& tail : tails) {
+            SCOPED_TRACE(testing::Message() << run << " " << tail.name);
+            const QByteArray bytes = chinese.toUtf8() + tail.bytes + after;
+            EXPECT_EQ(check(bytes), tail.expected);
+            EXPECT_EQ(platform::decodeUtf8(bytes.constData(), bytes.size()),
+                      chinese + tail.text + QStringLiteral("中文中文中文"));
+        }
+        const QByteArray beforeZero = chinese.toUtf8() + QByteArray(1, '\0') + "\xD6\xD0" + after;
+        EXPECT_EQ(check(beforeZero), Utf8Check::WellFormed) << run;
+        const QByteArray cut = chinese.toUtf8() + "\xE4\xB8";
+        EXPECT_EQ(check(cut), Utf8Check::WellFormed) << run;
+    }
+}
+
 TEST(CheckUtf8, StopsAtTheEndItIsGiven)
 {
     const QByteArray bytes("ab\xE4\xB8\xAD" "cdefghijklmnop\xFF");
