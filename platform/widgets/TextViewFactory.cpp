@@ -1,6 +1,6 @@
 #include "platform/widgets/TextViewFactory.h"
 
-#include "platform/widgets/PlainTextView.h"
+#include "platform/widgets/ReaderView.h"
 
 namespace {
 
@@ -17,7 +17,7 @@ TTextView* CreateTextView(QWidget* parent)
     if (Maker()) {
         return Maker()(parent);
     }
-    return new TPlainTextView(parent);
+    return new TReaderView(parent);
 }
 
 void SetTextViewMaker(TextViewMaker maker)
