@@ -12,7 +12,6 @@
 #include <QPaintEvent>
 #include <QScrollBar>
 #include <QStyleHints>
-#include <QTextBoundaryFinder>
 #include <QTimer>
 #include <QTimerEvent>
 #include <QWheelEvent>
@@ -25,27 +24,11 @@ namespace {
 
 // Room between the text and the view's left and right edges.
 constexpr int Margin = 4;
-// Scroll bar moves up to this many viewport heights follow the text line by
-// line; longer ones jump through the height estimates.
+// Scroll bar moves up to this many viewport heights walk the measured text;
+// longer ones jump through the height estimates.
 constexpr int RelativeScrollScreens = 2;
 constexpr int WheelFrameMs = 16;
 constexpr int DragScrollMs = 30;
-
-int lineBottom(const QTextLayout& layout, int line, int blockHeight)
-{
-    return line + 1 < layout.lineCount() ? qRound(layout.lineAt(line + 1).y()) : blockHeight;
-}
-
-// The line covering `y` (relative to the block), the last one below it.
-QTextLine lineAtY(const QTextLayout& layout, int y, int blockHeight)
-{
-    for (int i = 0; i < layout.lineCount(); ++i) {
-        if (y < lineBottom(layout, i, blockHeight)) {
-            return layout.lineAt(i);
-        }
-    }
-    return layout.lineAt(layout.lineCount() - 1);
-}
 
 bool isPrintable(const QString& text)
 {
@@ -59,6 +42,8 @@ bool isPrintable(const QString& text)
 TReaderView::TReaderView(QWidget* parent)
     : QAbstractScrollArea(parent)
     , FLayouts(FText, FIndex)
+    , FNavigator(FText, FIndex, FLayouts)
+    , FPosition(FIndex, FLayouts, FNavigator)
 {
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -74,6 +59,7 @@ TReaderView::TReaderView(QWidget* parent)
     });
     FLayouts.setFont(font());
     FLayouts.setWidth(viewport()->width() - 2 * Margin);
+    FPosition.setHeight(viewport()->height());
     syncScrollBar();
 }
 
@@ -112,7 +98,7 @@ void TReaderView::setText(const QString& text)
     FText = text;
     FIndex.build(FText);
     FLayouts.reset();
-    FTopBlock = FTopOffset = 0;
+    FPosition.setTop(0, 0);
     FCaret = FAnchor = 0;
     FPreferredX = -1;
     FPreedit.clear();
@@ -142,7 +128,7 @@ int TReaderView::selectionEnd() const
 
 void TReaderView::setSelStart(int position)
 {
-    FCaret = FAnchor = snap(position);
+    FCaret = FAnchor = FNavigator.snap(position);
     FPreferredX = -1;
     if (!FHideSelection) {
         ensureVisible(FCaret);
@@ -156,7 +142,7 @@ void TReaderView::setSelLength(int length)
     const int start = selStart();
     const qint64 end = std::clamp<qint64>(qint64(start) + std::max(length, 0), 0, textLength());
     FAnchor = start;
-    FCaret = snap(static_cast<int>(end), true);
+    FCaret = FNavigator.snap(static_cast<int>(end), true);
     FPreferredX = -1;
     if (!FHideSelection) {
         ensureSelectionVisible();
@@ -196,10 +182,10 @@ void TReaderView::setViewFocus()
 
 void TReaderView::setViewFont(const QFont& font)
 {
-    const TTextAnchor anchor = topAnchor();
+    const TTextAnchor anchor = FPosition.anchor();
     setFont(font);
     FLayouts.setFont(font);
-    restoreTopAnchor(anchor);
+    FPosition.restore(anchor);
     syncScrollBar();
     requestPaint();
 }
@@ -248,18 +234,18 @@ QScrollBar* TReaderView::scrollBar() const
 
 qint64 TReaderView::scrollPosition() const
 {
-    return FLayouts.heights().top(FTopBlock) + FTopOffset;
+    return FPosition.pixel();
 }
 
 QRect TReaderView::cursorRect() const
 {
     int block = 0;
-    const QTextLine line = lineOf(FCaret, &block);
-    const std::optional<int> top = blockViewTop(block, RelativeScrollScreens * viewHeight());
+    const QTextLine line = FNavigator.lineOf(FCaret, &block);
+    const std::optional<int> top = FPosition.blockTop(block, FPosition.height());
     if (!top) {
         return {};
     }
-    const int x = qRound(line.cursorToX(std::min(FCaret, FIndex.contentEnd(block)) - FIndex.blockStart(block)));
+    const int x = qRound(FNavigator.xOf(FCaret));
     const int y = *top + qRound(line.y());
     const QRect caret(Margin + x, y, 1, qCeil(line.height()));
     return caret.intersects(viewport()->rect()) ? caret : QRect();
@@ -273,17 +259,16 @@ void TReaderView::onScrollBarValueChanged(int value)
     if (FSyncingBar) {
         return;
     }
-    const QScrollBar* bar = scrollBar();
     if (value <= 0) {
-        setTop(0, 0);
-    } else if (value >= bar->maximum()) {
-        scrollToEnd();
+        FPosition.setTop(0, 0);
+    } else if (value >= scrollBar()->maximum()) {
+        FPosition.scrollToEnd();
     } else {
-        const qint64 delta = value - scrollPosition();
-        if (std::abs(delta) <= qint64(RelativeScrollScreens) * viewHeight()) {
-            scrollByPixels(delta);
+        const qint64 delta = value - FPosition.pixel();
+        if (std::abs(delta) <= qint64(RelativeScrollScreens) * FPosition.height()) {
+            FPosition.scrollBy(delta);
         } else {
-            scrollToPixel(value);
+            FPosition.scrollTo(value);
         }
     }
     syncScrollBar();
@@ -293,172 +278,28 @@ void TReaderView::onScrollBarValueChanged(int value)
 void TReaderView::syncScrollBar()
 {
     QScrollBar* bar = scrollBar();
-    const int height = viewHeight();
+    const int height = FPosition.height();
     const qint64 maximum = std::clamp<qint64>(FLayouts.heights().total() - height, 0, std::numeric_limits<int>::max());
     FSyncingBar = true;
     bar->setRange(0, static_cast<int>(maximum));
     bar->setPageStep(std::max(1, height));
     bar->setSingleStep(FLayouts.lineHeight());
-    bar->setValue(static_cast<int>(std::clamp<qint64>(scrollPosition(), 0, maximum)));
+    bar->setValue(static_cast<int>(std::clamp<qint64>(FPosition.pixel(), 0, maximum)));
     FSyncingBar = false;
-}
-
-void TReaderView::scrollByPixels(qint64 delta)
-{
-    qint64 offset = FTopOffset + delta;
-    const int last = FIndex.blockCount() - 1;
-    if (delta >= 0) {
-        while (FTopBlock < last && offset >= FLayouts.height(FTopBlock)) {
-            offset -= FLayouts.height(FTopBlock);
-            ++FTopBlock;
-        }
-        offset = std::min<qint64>(offset, FLayouts.height(FTopBlock));
-    } else {
-        while (offset < 0 && FTopBlock > 0) {
-            --FTopBlock;
-            offset += FLayouts.height(FTopBlock);
-        }
-        offset = std::max<qint64>(offset, 0);
-    }
-    FTopOffset = static_cast<int>(offset);
-    clampToEnd();
-}
-
-void TReaderView::scrollToPixel(qint64 y)
-{
-    if (y <= 0) {
-        setTop(0, 0);
-        return;
-    }
-    const int block = FLayouts.heights().blockAt(y);
-    const qint64 offset = y - FLayouts.heights().top(block);
-    // Measuring the block may find it shorter than its estimate.
-    setTop(block, static_cast<int>(std::min<qint64>(offset, FLayouts.height(block) - 1)));
-}
-
-void TReaderView::scrollToEnd()
-{
-    const int height = viewHeight();
-    int block = FIndex.blockCount();
-    int covered = 0;
-    while (block > 0 && covered < height) {
-        --block;
-        covered += FLayouts.height(block);
-    }
-    if (covered < height) {
-        FTopBlock = FTopOffset = 0;
-    } else {
-        FTopBlock = block;
-        FTopOffset = covered - height;
-    }
-}
-
-void TReaderView::clampToEnd()
-{
-    // The last page ends with the text; nothing is shown below it.
-    const int height = viewHeight();
-    qint64 shown = -FTopOffset;
-    for (int block = FTopBlock; block < FIndex.blockCount(); ++block) {
-        shown += FLayouts.height(block);
-        if (shown >= height) {
-            return;
-        }
-    }
-    scrollToEnd();
-}
-
-void TReaderView::setTop(int block, int offset)
-{
-    FTopBlock = std::clamp(block, 0, FIndex.blockCount() - 1);
-    FTopOffset = std::max(offset, 0);
-    clampToEnd();
-}
-
-std::optional<int> TReaderView::blockViewTop(int block, int limit) const
-{
-    qint64 y = -FTopOffset;
-    if (block >= FTopBlock) {
-        for (int b = FTopBlock; b < block; ++b) {
-            y += FLayouts.height(b);
-            if (y > limit) {
-                return std::nullopt;
-            }
-        }
-    } else {
-        for (int b = FTopBlock - 1; b >= block; --b) {
-            y -= FLayouts.height(b);
-            if (y < -limit) {
-                return std::nullopt;
-            }
-        }
-    }
-    return static_cast<int>(y);
-}
-
-TReaderView::TTextAnchor TReaderView::topAnchor() const
-{
-    const QTextLayout& layout = FLayouts.layout(FTopBlock);
-    const QTextLine line = lineAtY(layout, FTopOffset, FLayouts.height(FTopBlock));
-    return {FIndex.blockStart(FTopBlock) + line.textStart(), FTopOffset - qRound(line.y())};
-}
-
-void TReaderView::restoreTopAnchor(const TTextAnchor& anchor)
-{
-    int block = 0;
-    const QTextLine line = lineOf(anchor.position, &block);
-    const int intoLine = std::clamp(anchor.intoLine, 0, std::max(0, qCeil(line.height()) - 1));
-    FTopBlock = block;
-    FTopOffset = qRound(line.y()) + intoLine;
-    clampToEnd();
 }
 
 void TReaderView::reflow()
 {
     const int width = viewport()->width() - 2 * Margin;
+    FPosition.setHeight(viewport()->height());
     if (std::max(width, 16) != FLayouts.width()) {
-        const TTextAnchor anchor = topAnchor();
+        const TTextAnchor anchor = FPosition.anchor();
         FLayouts.setWidth(width);
-        restoreTopAnchor(anchor);
+        FPosition.restore(anchor);
     } else {
-        clampToEnd();
+        FPosition.clampToEnd();
     }
     syncScrollBar();
-}
-
-int TReaderView::pageDownDistance() const
-{
-    // The line cut by the bottom edge becomes the top line, so a reader
-    // paging through the book never loses a line.
-    const int height = viewHeight();
-    int top = -FTopOffset;
-    for (int block = FTopBlock; block < FIndex.blockCount() && top < height; ++block) {
-        const QTextLayout& layout = FLayouts.layout(block);
-        const int blockHeight = FLayouts.height(block);
-        for (int i = 0; i < layout.lineCount(); ++i) {
-            const int lineTop = top + qRound(layout.lineAt(i).y());
-            if (lineTop < height && top + lineBottom(layout, i, blockHeight) > height) {
-                return lineTop > 0 ? lineTop : height;
-            }
-        }
-        top += blockHeight;
-    }
-    return height;
-}
-
-int TReaderView::pageUpDistance() const
-{
-    // The line cut by the top edge ends up whole at the bottom.
-    const int height = viewHeight();
-    const QTextLayout& layout = FLayouts.layout(FTopBlock);
-    const int blockHeight = FLayouts.height(FTopBlock);
-    for (int i = 0; i < layout.lineCount(); ++i) {
-        const int lineTop = qRound(layout.lineAt(i).y()) - FTopOffset;
-        const int bottom = lineBottom(layout, i, blockHeight) - FTopOffset;
-        if (lineTop < 0 && bottom > 0 && height - bottom > 0) {
-            return height - bottom;
-        }
-    }
-    return height;
 }
 
 void TReaderView::movePage(bool down, bool select)
@@ -466,17 +307,18 @@ void TReaderView::movePage(bool down, bool select)
     const QRect caret = cursorRect();
     const qreal x = FPreferredX >= 0 ? FPreferredX : (caret.isNull() ? 0 : caret.x() - Margin);
     const int caretY = caret.isNull() ? 0 : caret.center().y();
-    const int wanted = down ? pageDownDistance() : -pageUpDistance();
+    const int wanted = down ? FPosition.pageDownDistance() : -FPosition.pageUpDistance();
 
-    // Measure how far the text really moved from a block that was on screen,
-    // as the ends of the text stop it short.
-    const int reference = FTopBlock;
-    const int referenceTop = -FTopOffset;
-    scrollByPixels(wanted);
-    const int moved = referenceTop - blockViewTop(reference, 4 * viewHeight() + 4).value_or(referenceTop - wanted);
+    // How far the text really moved, from a block that was on screen: the
+    // ends of the text stop it short.
+    const int reference = FPosition.topBlock();
+    const int referenceTop = -FPosition.topOffset();
+    FPosition.scrollBy(wanted);
+    const int limit = 4 * FPosition.height() + 4;
+    const int moved = referenceTop - FPosition.blockTop(reference, limit).value_or(referenceTop - wanted);
 
-    const int targetY = std::clamp(caretY + wanted - moved, 0, std::max(0, viewHeight() - 1));
-    moveCaret(positionAt(QPoint(qRound(x) + Margin, targetY)), select);
+    const int targetY = std::clamp(caretY + wanted - moved, 0, std::max(0, FPosition.height() - 1));
+    moveCaret(FPosition.positionAt(x, targetY), select);
     FPreferredX = x;
     syncScrollBar();
     requestPaint();
@@ -486,12 +328,11 @@ void TReaderView::wheelStep()
 {
     // Each frame covers a quarter of what is left, so a notch eases out.
     const qint64 step = FWheelPending / 4 != 0 ? FWheelPending / 4 : FWheelPending;
-    const qint64 before = scrollPosition();
-    const int topBlock = FTopBlock;
-    const int topOffset = FTopOffset;
-    scrollByPixels(step);
+    const int topBlock = FPosition.topBlock();
+    const int topOffset = FPosition.topOffset();
+    FPosition.scrollBy(step);
     FWheelPending -= step;
-    const bool stuck = FTopBlock == topBlock && FTopOffset == topOffset && before == scrollPosition();
+    const bool stuck = FPosition.topBlock() == topBlock && FPosition.topOffset() == topOffset;
     if (FWheelPending == 0 || stuck) {
         FWheelPending = 0;
         FWheelTimer.stop();
@@ -502,155 +343,35 @@ void TReaderView::wheelStep()
 
 void TReaderView::dragScrollStep()
 {
-    const int height = viewHeight();
-    const int beyond = FDragPoint.y() < 0 ? FDragPoint.y() : FDragPoint.y() - height;
+    const int height = FPosition.height();
+    const int beyond = FDragPoint.y() < 0 ? FDragPoint.y() : std::max(0, FDragPoint.y() - height + 1);
     if (beyond == 0 || !FSelecting) {
         FDragTimer.stop();
         return;
     }
-    scrollByPixels(beyond);
-    moveCaret(positionAt(QPoint(FDragPoint.x(), std::clamp(FDragPoint.y(), 0, std::max(0, height - 1)))), true);
+    FPosition.scrollBy(beyond);
+    moveCaret(positionAt(FDragPoint), true);
     syncScrollBar();
     requestPaint();
 }
 
 // ---------------------------------------------------------------------------
-// Positions and the caret
-
-int TReaderView::snap(int position, bool forward) const
-{
-    // The caret never stands between CR and LF or inside a surrogate pair.
-    const int p = std::clamp(position, 0, textLength());
-    if (p > 0 && p < textLength()) {
-        const QChar before = FText[p - 1];
-        const QChar at = FText[p];
-        if ((before == QLatin1Char('\r') && at == QLatin1Char('\n')) || (before.isHighSurrogate() && at.isLowSurrogate())) {
-            return forward ? p + 1 : p - 1;
-        }
-    }
-    return p;
-}
-
-QTextLine TReaderView::lineOf(int position, int* block) const
-{
-    const int b = FIndex.blockAt(position);
-    if (block) {
-        *block = b;
-    }
-    const int inBlock = std::clamp(position - FIndex.blockStart(b), 0, FIndex.contentLength(b));
-    return FLayouts.layout(b).lineForTextPosition(inBlock);
-}
+// The caret
 
 int TReaderView::positionAt(QPoint viewPoint) const
 {
-    const int y = viewPoint.y();
-    int block = FTopBlock;
-    int top = -FTopOffset;
-    while (y < top && block > 0) {
-        --block;
-        top -= FLayouts.height(block);
-    }
-    if (y < top) {
-        return 0;
-    }
-    const int last = FIndex.blockCount() - 1;
-    while (block < last && y >= top + FLayouts.height(block)) {
-        top += FLayouts.height(block);
-        ++block;
-    }
-    const QTextLayout& layout = FLayouts.layout(block);
-    const QTextLine line = lineAtY(layout, y - top, FLayouts.height(block));
-    const int inBlock = line.xToCursor(viewPoint.x() - Margin);
-    return snap(FIndex.blockStart(block) + inBlock);
-}
-
-int TReaderView::nextPosition(int position, QTextLayout::CursorMode mode) const
-{
-    const int block = FIndex.blockAt(position);
-    const int start = FIndex.blockStart(block);
-    const int inBlock = position - start;
-    if (inBlock < FIndex.contentLength(block)) {
-        return start + FLayouts.layout(block).nextCursorPosition(inBlock, mode);
-    }
-    return block + 1 < FIndex.blockCount() ? FIndex.blockStart(block + 1) : textLength();
-}
-
-int TReaderView::previousPosition(int position, QTextLayout::CursorMode mode) const
-{
-    const int block = FIndex.blockAt(position);
-    const int start = FIndex.blockStart(block);
-    const int inBlock = std::min(position - start, FIndex.contentLength(block));
-    if (inBlock > 0) {
-        return start + FLayouts.layout(block).previousCursorPosition(inBlock, mode);
-    }
-    if (block == 0) {
-        return 0;
-    }
-    if (FIndex.breakLength(block - 1) > 0) {
-        return FIndex.contentEnd(block - 1);
-    }
-    // A cut inside a long paragraph: step over the character before it.
-    const int previousStart = FIndex.blockStart(block - 1);
-    return previousStart + FLayouts.layout(block - 1).previousCursorPosition(FIndex.contentLength(block - 1), mode);
-}
-
-int TReaderView::lineStart(int position) const
-{
-    int block = 0;
-    const QTextLine line = lineOf(position, &block);
-    return FIndex.blockStart(block) + line.textStart();
-}
-
-int TReaderView::lineEnd(int position) const
-{
-    int block = 0;
-    const QTextLine line = lineOf(position, &block);
-    const int start = FIndex.blockStart(block);
-    const int end = line.textStart() + line.textLength();
-    const QTextLayout& layout = FLayouts.layout(block);
-    if (line.lineNumber() + 1 < layout.lineCount()) {
-        // The end of a wrapped line is the start of the next one; stop
-        // before its last character so the caret stays on this line.
-        return start + layout.previousCursorPosition(end);
-    }
-    return start + end;
-}
-
-int TReaderView::verticalMove(int position, int lines) const
-{
-    int block = 0;
-    const QTextLine line = lineOf(position, &block);
-    int target = line.lineNumber() + lines;
-    while (target < 0 && block > 0) {
-        --block;
-        target += FLayouts.layout(block).lineCount();
-    }
-    while (target >= 0 && block < FIndex.blockCount() && target >= FLayouts.layout(block).lineCount()) {
-        target -= FLayouts.layout(block).lineCount();
-        if (++block == FIndex.blockCount()) {
-            return textLength();
-        }
-    }
-    if (target < 0) {
-        return 0;
-    }
-    const QTextLine targetLine = FLayouts.layout(block).lineAt(target);
-    return snap(FIndex.blockStart(block) + targetLine.xToCursor(caretX()));
+    const int y = std::clamp(viewPoint.y(), 0, std::max(0, FPosition.height() - 1));
+    return FPosition.positionAt(viewPoint.x() - Margin, y);
 }
 
 qreal TReaderView::caretX() const
 {
-    if (FPreferredX >= 0) {
-        return FPreferredX;
-    }
-    int block = 0;
-    const QTextLine line = lineOf(FCaret, &block);
-    return line.cursorToX(std::min(FCaret, FIndex.contentEnd(block)) - FIndex.blockStart(block));
+    return FPreferredX >= 0 ? FPreferredX : FNavigator.xOf(FCaret);
 }
 
 void TReaderView::moveCaret(int position, bool select)
 {
-    FCaret = snap(position);
+    FCaret = FNavigator.snap(position);
     if (!select) {
         FAnchor = FCaret;
     }
@@ -660,21 +381,7 @@ void TReaderView::moveCaret(int position, bool select)
 
 void TReaderView::ensureVisible(int position)
 {
-    const int height = viewHeight();
-    int block = 0;
-    const QTextLine line = lineOf(position, &block);
-    const int lineTop = qRound(line.y());
-    const int lineHeight = qCeil(line.height());
-    const std::optional<int> blockTop = blockViewTop(block, RelativeScrollScreens * height);
-    if (!blockTop) {
-        // Far away: the line becomes the top line, as a bookmark is read on
-        // from where it points.
-        setTop(block, lineTop);
-    } else if (*blockTop + lineTop < 0) {
-        scrollByPixels(*blockTop + lineTop);
-    } else if (*blockTop + lineTop + lineHeight > height) {
-        scrollByPixels(std::min(*blockTop + lineTop + lineHeight - height, *blockTop + lineTop));
-    }
+    FPosition.ensureVisible(position);
     syncScrollBar();
     requestPaint();
 }
@@ -690,22 +397,13 @@ void TReaderView::ensureSelectionVisible()
 
 void TReaderView::selectWordAt(int position)
 {
-    const int block = FIndex.blockAt(position);
-    const int start = FIndex.blockStart(block);
-    const QString blockText = FLayouts.layout(block).text();
-    const int inBlock = std::clamp(position - start, 0, int(blockText.size()));
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Word, blockText);
-    finder.setPosition(inBlock);
-    const qsizetype from = finder.isAtBoundary() ? inBlock : finder.toPreviousBoundary();
-    finder.setPosition(inBlock);
-    const qsizetype to = finder.toNextBoundary();
-    if (from < 0 || to < 0 || from >= to) {
-        FAnchor = FCaret = snap(position);
-        moveCaret(nextPosition(FCaret, QTextLayout::SkipCharacters), true);
-        return;
+    auto [from, to] = FNavigator.wordAt(position);
+    if (from == to) {
+        from = FNavigator.snap(position);
+        to = FNavigator.next(from, QTextLayout::SkipCharacters);
     }
-    FAnchor = start + static_cast<int>(from);
-    moveCaret(start + static_cast<int>(to), true);
+    FAnchor = from;
+    moveCaret(to, true);
 }
 
 void TReaderView::restartBlink()
@@ -732,7 +430,7 @@ void TReaderView::replaceRange(int from, int to, const QString& text)
     if (qint64(textLength()) - (to - from) + text.size() > std::numeric_limits<int>::max()) {
         throw std::length_error("text too long for the reading view");
     }
-    TTextAnchor anchor = topAnchor();
+    TTextAnchor anchor = FPosition.anchor();
     FText.replace(from, to - from, text);
     const TBlockChange change = FIndex.update(FText, from, to - from, static_cast<int>(text.size()));
     FLayouts.replaceBlocks(change);
@@ -741,8 +439,8 @@ void TReaderView::replaceRange(int from, int to, const QString& text)
     } else if (anchor.position > from) {
         anchor.position = from;
     }
-    restoreTopAnchor(anchor);
-    FCaret = FAnchor = snap(from + static_cast<int>(text.size()));
+    FPosition.restore(anchor);
+    FCaret = FAnchor = FNavigator.snap(from + static_cast<int>(text.size()));
     FPreferredX = -1;
     ensureVisible(FCaret);
     restartBlink();
@@ -753,7 +451,7 @@ void TReaderView::deleteBackward()
     if (hasSelection()) {
         replaceSelection(QString());
     } else if (FCaret > 0) {
-        replaceRange(previousPosition(FCaret, QTextLayout::SkipCharacters), FCaret, QString());
+        replaceRange(FNavigator.previous(FCaret, QTextLayout::SkipCharacters), FCaret, QString());
     }
 }
 
@@ -762,7 +460,7 @@ void TReaderView::deleteForward()
     if (hasSelection()) {
         replaceSelection(QString());
     } else if (FCaret < textLength()) {
-        replaceRange(FCaret, nextPosition(FCaret, QTextLayout::SkipCharacters), QString());
+        replaceRange(FCaret, FNavigator.next(FCaret, QTextLayout::SkipCharacters), QString());
     }
 }
 
@@ -820,24 +518,24 @@ bool TReaderView::handleNavigation(QKeyEvent* event)
     bool keepX = false;
     switch (event->key()) {
     case Qt::Key_Left:
-        target = hasSelection() && !select && !control ? selStart() : previousPosition(FCaret, mode);
+        target = hasSelection() && !select && !control ? selStart() : FNavigator.previous(FCaret, mode);
         break;
     case Qt::Key_Right:
-        target = hasSelection() && !select && !control ? selectionEnd() : nextPosition(FCaret, mode);
+        target = hasSelection() && !select && !control ? selectionEnd() : FNavigator.next(FCaret, mode);
         break;
     case Qt::Key_Up:
     case Qt::Key_Down: {
         const qreal x = caretX();
-        target = verticalMove(FCaret, event->key() == Qt::Key_Up ? -1 : 1);
+        target = FNavigator.lineAway(FCaret, event->key() == Qt::Key_Up ? -1 : 1, x);
         FPreferredX = x;
         keepX = true;
         break;
     }
     case Qt::Key_Home:
-        target = control ? 0 : lineStart(FCaret);
+        target = control ? 0 : FNavigator.lineStart(FCaret);
         break;
     case Qt::Key_End:
-        target = control ? textLength() : lineEnd(FCaret);
+        target = control ? textLength() : FNavigator.lineEnd(FCaret);
         break;
     case Qt::Key_PageDown:
     case Qt::Key_PageUp:
@@ -907,9 +605,9 @@ void TReaderView::paintEvent(QPaintEvent* event)
     QPainter painter(viewport());
     const QRect clip = event->rect();
     painter.fillRect(clip, FBackColor);
-    const int height = viewHeight();
-    int y = -FTopOffset;
-    for (int block = FTopBlock; block < FIndex.blockCount() && y < height; ++block) {
+    const int height = FPosition.height();
+    int y = -FPosition.topOffset();
+    for (int block = FPosition.topBlock(); block < FIndex.blockCount() && y < height; ++block) {
         const int blockHeight = FLayouts.height(block);
         if (y + blockHeight > clip.top() && y < clip.bottom() + 1) {
             paintBlock(painter, block, y, clip);
@@ -1019,9 +717,8 @@ void TReaderView::mouseMoveEvent(QMouseEvent* event)
         return;
     }
     FDragPoint = event->position().toPoint();
-    const int height = viewHeight();
-    moveCaret(positionAt(QPoint(FDragPoint.x(), std::clamp(FDragPoint.y(), 0, std::max(0, height - 1)))), true);
-    if (FDragPoint.y() < 0 || FDragPoint.y() >= height) {
+    moveCaret(positionAt(FDragPoint), true);
+    if (FDragPoint.y() < 0 || FDragPoint.y() >= FPosition.height()) {
         if (!FDragTimer.isActive()) {
             FDragTimer.start(DragScrollMs, this);
         }
@@ -1051,7 +748,7 @@ void TReaderView::mouseDoubleClickEvent(QMouseEvent* event)
 void TReaderView::wheelEvent(QWheelEvent* event)
 {
     if (!event->pixelDelta().isNull()) {
-        scrollByPixels(-event->pixelDelta().y());
+        FPosition.scrollBy(-event->pixelDelta().y());
         syncScrollBar();
         requestPaint();
     } else {
@@ -1111,8 +808,8 @@ void TReaderView::inputMethodEvent(QInputMethodEvent* event)
 {
     if (!event->commitString().isEmpty() || event->replacementLength() > 0) {
         if (event->replacementLength() > 0) {
-            const int from = snap(FCaret + event->replacementStart());
-            const int to = snap(from + event->replacementLength(), true);
+            const int from = FNavigator.snap(FCaret + event->replacementStart());
+            const int to = FNavigator.snap(from + event->replacementLength(), true);
             FAnchor = from;
             FCaret = to;
         }
@@ -1158,9 +855,4 @@ void TReaderView::requestPaint()
     if (FUpdateDepth == 0) {
         viewport()->update();
     }
-}
-
-int TReaderView::viewHeight() const
-{
-    return viewport()->height();
 }

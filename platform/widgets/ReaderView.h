@@ -5,12 +5,12 @@
 #include <QColor>
 #include <QPointer>
 #include <QString>
-#include <QTextLayout>
-#include <optional>
 
 #include "platform/widgets/BlockLayouts.h"
 #include "platform/widgets/ParagraphIndex.h"
+#include "platform/widgets/TextNavigator.h"
 #include "platform/widgets/TextView.h"
+#include "platform/widgets/ViewportPosition.h"
 
 class QMenu;
 class QScrollBar;
@@ -74,40 +74,16 @@ protected:
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 
 private:
-    // The top of the viewport as a text position and the pixels from the
-    // top of its line, which survive a reflow.
-    struct TTextAnchor {
-        int position = 0;
-        int intoLine = 0;
-    };
-
     // Scrolling.
     void onScrollBarValueChanged(int value);
     void syncScrollBar();
-    void scrollByPixels(qint64 delta);
-    void scrollToPixel(qint64 y);
-    void scrollToEnd();
-    void clampToEnd();
-    void setTop(int block, int offset);
-    std::optional<int> blockViewTop(int block, int limit) const;
-    TTextAnchor topAnchor() const;
-    void restoreTopAnchor(const TTextAnchor& anchor);
     void reflow();
-    int pageDownDistance() const;
-    int pageUpDistance() const;
     void movePage(bool down, bool select);
     void wheelStep();
     void dragScrollStep();
 
-    // Positions and the caret.
-    int snap(int position, bool forward = false) const;
+    // The caret.
     int positionAt(QPoint viewPoint) const;
-    QTextLine lineOf(int position, int* block = nullptr) const;
-    int nextPosition(int position, QTextLayout::CursorMode mode) const;
-    int previousPosition(int position, QTextLayout::CursorMode mode) const;
-    int lineStart(int position) const;
-    int lineEnd(int position) const;
-    int verticalMove(int position, int lines) const;
     qreal caretX() const;
     void moveCaret(int position, bool select);
     void ensureVisible(int position);
@@ -132,14 +108,14 @@ private:
     // Painting.
     void requestPaint();
     void paintBlock(QPainter& painter, int block, int y, const QRect& clip);
-    int viewHeight() const;
 
     QString FText;
     TParagraphIndex FIndex;
+    // Laying out and measuring blocks is caching, not a change of the view.
     mutable TBlockLayouts FLayouts;
+    TTextNavigator FNavigator;
+    mutable TViewportPosition FPosition;
 
-    int FTopBlock = 0;
-    int FTopOffset = 0;
     int FCaret = 0;
     int FAnchor = 0;
     qreal FPreferredX = -1;

@@ -1,0 +1,218 @@
+#include "platform/widgets/ViewportPosition.h"
+
+#include <QTextLayout>
+#include <QtMath>
+#include <algorithm>
+
+#include "platform/widgets/BlockLayouts.h"
+#include "platform/widgets/ParagraphIndex.h"
+#include "platform/widgets/TextNavigator.h"
+
+namespace {
+
+// Targets up to this many viewport heights away count as near.
+constexpr int NearScreens = 2;
+
+int lineBottom(const QTextLayout& layout, int line, int blockHeight)
+{
+    return line + 1 < layout.lineCount() ? qRound(layout.lineAt(line + 1).y()) : blockHeight;
+}
+
+// The line covering `y` (relative to the block), the last one below it.
+QTextLine lineAtY(const QTextLayout& layout, int y, int blockHeight)
+{
+    for (int i = 0; i < layout.lineCount(); ++i) {
+        if (y < lineBottom(layout, i, blockHeight)) {
+            return layout.lineAt(i);
+        }
+    }
+    return layout.lineAt(layout.lineCount() - 1);
+}
+
+} // namespace
+
+TViewportPosition::TViewportPosition(const TParagraphIndex& index, TBlockLayouts& layouts,
+                                     const TTextNavigator& navigator)
+    : FIndex(index)
+    , FLayouts(layouts)
+    , FNavigator(navigator)
+{
+}
+
+qint64 TViewportPosition::pixel() const
+{
+    return FLayouts.heights().top(FTopBlock) + FTopOffset;
+}
+
+void TViewportPosition::scrollBy(qint64 delta)
+{
+    qint64 offset = FTopOffset + delta;
+    const int last = FIndex.blockCount() - 1;
+    if (delta >= 0) {
+        while (FTopBlock < last && offset >= FLayouts.height(FTopBlock)) {
+            offset -= FLayouts.height(FTopBlock);
+            ++FTopBlock;
+        }
+        offset = std::min<qint64>(offset, FLayouts.height(FTopBlock));
+    } else {
+        while (offset < 0 && FTopBlock > 0) {
+            --FTopBlock;
+            offset += FLayouts.height(FTopBlock);
+        }
+        offset = std::max<qint64>(offset, 0);
+    }
+    FTopOffset = static_cast<int>(offset);
+    clampToEnd();
+}
+
+void TViewportPosition::scrollTo(qint64 pixel)
+{
+    if (pixel <= 0) {
+        setTop(0, 0);
+        return;
+    }
+    const int block = FLayouts.heights().blockAt(pixel);
+    const qint64 offset = pixel - FLayouts.heights().top(block);
+    // Measuring the block may find it shorter than its estimate.
+    setTop(block, static_cast<int>(std::min<qint64>(offset, FLayouts.height(block) - 1)));
+}
+
+void TViewportPosition::scrollToEnd()
+{
+    int block = FIndex.blockCount();
+    int covered = 0;
+    while (block > 0 && covered < FHeight) {
+        --block;
+        covered += FLayouts.height(block);
+    }
+    if (covered < FHeight) {
+        FTopBlock = FTopOffset = 0;
+    } else {
+        FTopBlock = block;
+        FTopOffset = covered - FHeight;
+    }
+}
+
+void TViewportPosition::setTop(int block, int offset)
+{
+    FTopBlock = std::clamp(block, 0, FIndex.blockCount() - 1);
+    FTopOffset = std::max(offset, 0);
+    clampToEnd();
+}
+
+void TViewportPosition::clampToEnd()
+{
+    qint64 shown = -FTopOffset;
+    for (int block = FTopBlock; block < FIndex.blockCount(); ++block) {
+        shown += FLayouts.height(block);
+        if (shown >= FHeight) {
+            return;
+        }
+    }
+    scrollToEnd();
+}
+
+std::optional<int> TViewportPosition::blockTop(int block, int limit) const
+{
+    qint64 y = -FTopOffset;
+    if (block >= FTopBlock) {
+        for (int b = FTopBlock; b < block; ++b) {
+            y += FLayouts.height(b);
+            if (y > limit) {
+                return std::nullopt;
+            }
+        }
+    } else {
+        for (int b = FTopBlock - 1; b >= block; --b) {
+            y -= FLayouts.height(b);
+            if (y < -limit) {
+                return std::nullopt;
+            }
+        }
+    }
+    return static_cast<int>(y);
+}
+
+TTextAnchor TViewportPosition::anchor() const
+{
+    const QTextLine line = lineAtY(FLayouts.layout(FTopBlock), FTopOffset, FLayouts.height(FTopBlock));
+    return {FIndex.blockStart(FTopBlock) + line.textStart(), FTopOffset - qRound(line.y())};
+}
+
+void TViewportPosition::restore(const TTextAnchor& anchor)
+{
+    int block = 0;
+    const QTextLine line = FNavigator.lineOf(anchor.position, &block);
+    const int intoLine = std::clamp(anchor.intoLine, 0, std::max(0, qCeil(line.height()) - 1));
+    FTopBlock = block;
+    FTopOffset = qRound(line.y()) + intoLine;
+    clampToEnd();
+}
+
+void TViewportPosition::ensureVisible(int position)
+{
+    int block = 0;
+    const QTextLine line = FNavigator.lineOf(position, &block);
+    const int lineTop = qRound(line.y());
+    const int lineHeight = qCeil(line.height());
+    const std::optional<int> top = blockTop(block, NearScreens * FHeight);
+    if (!top) {
+        setTop(block, lineTop);
+    } else if (*top + lineTop < 0) {
+        scrollBy(*top + lineTop);
+    } else if (*top + lineTop + lineHeight > FHeight) {
+        // A line taller than the viewport shows its top.
+        scrollBy(std::min(*top + lineTop + lineHeight - FHeight, *top + lineTop));
+    }
+}
+
+int TViewportPosition::pageDownDistance() const
+{
+    int top = -FTopOffset;
+    for (int block = FTopBlock; block < FIndex.blockCount() && top < FHeight; ++block) {
+        const QTextLayout& layout = FLayouts.layout(block);
+        const int blockHeight = FLayouts.height(block);
+        for (int i = 0; i < layout.lineCount(); ++i) {
+            const int lineTop = top + qRound(layout.lineAt(i).y());
+            if (lineTop < FHeight && top + lineBottom(layout, i, blockHeight) > FHeight) {
+                return lineTop > 0 ? lineTop : FHeight;
+            }
+        }
+        top += blockHeight;
+    }
+    return FHeight;
+}
+
+int TViewportPosition::pageUpDistance() const
+{
+    const QTextLayout& layout = FLayouts.layout(FTopBlock);
+    const int blockHeight = FLayouts.height(FTopBlock);
+    for (int i = 0; i < layout.lineCount(); ++i) {
+        const int lineTop = qRound(layout.lineAt(i).y()) - FTopOffset;
+        const int bottom = lineBottom(layout, i, blockHeight) - FTopOffset;
+        if (lineTop < 0 && bottom > 0 && FHeight - bottom > 0) {
+            return FHeight - bottom;
+        }
+    }
+    return FHeight;
+}
+
+int TViewportPosition::positionAt(qreal x, int y) const
+{
+    int block = FTopBlock;
+    int top = -FTopOffset;
+    while (y < top && block > 0) {
+        --block;
+        top -= FLayouts.height(block);
+    }
+    if (y < top) {
+        return 0;
+    }
+    const int last = FIndex.blockCount() - 1;
+    while (block < last && y >= top + FLayouts.height(block)) {
+        top += FLayouts.height(block);
+        ++block;
+    }
+    const QTextLine line = lineAtY(FLayouts.layout(block), y - top, FLayouts.height(block));
+    return FNavigator.snap(FIndex.blockStart(block) + line.xToCursor(x));
+}
