@@ -37,6 +37,32 @@ bool isPrintable(const QString& text)
     });
 }
 
+// Keys the view acts on without Ctrl or Alt: typing, editing, moving.
+bool isViewKey(const QKeyEvent& event)
+{
+    if (event.modifiers() & (Qt::AltModifier | Qt::MetaModifier)) {
+        return false;
+    }
+    switch (event.key()) {
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+        return true;
+    case Qt::Key_Backspace:
+    case Qt::Key_Delete:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        return !(event.modifiers() & Qt::ControlModifier);
+    default:
+        return !(event.modifiers() & Qt::ControlModifier) && isPrintable(event.text());
+    }
+}
+
 } // namespace
 
 TReaderView::TReaderView(QWidget* parent)
@@ -590,9 +616,8 @@ bool TReaderView::event(QEvent* event)
         // Keys the view itself uses win over the window's shortcuts while it
         // has the focus; Ctrl+C copies the same selection either way.
         auto* key = static_cast<QKeyEvent*>(event);
-        const bool plain = !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
         if (key == QKeySequence::Copy || key == QKeySequence::Cut || key == QKeySequence::Paste
-            || key == QKeySequence::SelectAll || (plain && key->key() != Qt::Key_Escape)) {
+            || key == QKeySequence::SelectAll || isViewKey(*key)) {
             event->accept();
             return true;
         }

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QInputMethodEvent>
@@ -10,6 +11,8 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QWheelEvent>
+#include <set>
 #include <vector>
 
 #include "platform/widgets/ReaderView.h"
@@ -342,6 +345,26 @@ TEST_F(ReaderViewTest, OneScrollUnitMovesTheTextOnePixel)
             }
         }
     }
+}
+
+TEST_F(ReaderViewTest, WheelNotchGlidesOverItsLines)
+{
+    view.setText(corpus());
+    const QPoint at(50, 50);
+    QWheelEvent notch(at, view.viewport()->mapToGlobal(at), QPoint(), QPoint(0, -QWheelEvent::DefaultDeltasPerStep),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(view.viewport(), &notch);
+    std::set<qint64> seen;
+    QElapsedTimer clock;
+    clock.start();
+    const qint64 target = qint64(QApplication::wheelScrollLines()) * lineHeight();
+    while (view.scrollPosition() != target && clock.elapsed() < 3000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        seen.insert(view.scrollPosition());
+    }
+    EXPECT_EQ(view.scrollPosition(), target);
+    EXPECT_GT(seen.size(), 3u) << "the notch jumped instead of gliding";
+    EXPECT_EQ(bar.value(), target);
 }
 
 TEST_F(ReaderViewTest, PostedPageDownMovesCaretAndViewOnePage)
