@@ -1,7 +1,9 @@
 // Opening a book the way the main window does (Load, GetCharEncode, ToUCS2)
 // against its floor, measured in the same run: the plain file read, plus one
 // decoder call over the bytes already in memory into storage allocated
-// beforehand. The goal is a load within 1.5 times that floor.
+// beforehand. The goal is a load within 1.5 times that floor. It also
+// prints the peak memory of one load, which should be the file's bytes plus
+// the UTF-16 text and nothing more: no zero-filled temporary, no third copy.
 #include <benchmark/benchmark.h>
 
 #include "arx/Arxtextfile.h"
