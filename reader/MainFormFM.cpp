@@ -162,12 +162,14 @@ void TMainForm::LoadDocument(arx::TCharEncode encode, bool detect)
     view->beginUpdate();
     view->clear();
     try {
-        view->setText(ArxTextFile1->ToUCS2(encode));
+        const QString text = ArxTextFile1->ToUCS2(encode);
+        // Every show of the book reads the file anew, so the raw bytes need
+        // not stay in memory beside the text while the view takes it in.
+        ArxTextFile1->Clear();
+        view->setText(text);
     } catch (const std::exception&) {
         view->clear();
     }
-    // Every show of the book reads the file anew, so the raw bytes need not
-    // stay in memory beside the text.
     ArxTextFile1->Clear();
     if (ui.bsSkinScrollBar1->value() > 0) {
         ui.bsSkinScrollBar1->setValue(0);

@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QFont>
 #include <QHash>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QStyleFactory>
 
 namespace {
@@ -65,15 +67,23 @@ void substituteWindowsFaces()
 
 TSkinCtrlModule::TSkinCtrlModule(QObject* owner)
     : QObject(owner)
+    , FQtTexts(std::make_unique<QTranslator>())
     , FTranslator(std::make_unique<TChineseQtTexts>())
 {
     substituteWindowsFaces();
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     qApp->setStyleSheet(QString::fromUtf8(kStyleSheet));
+    // Qt's own Chinese texts for its dialogs (open, font, colour); ours are
+    // installed after them, so the program's own words win where both speak.
+    if (FQtTexts->load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"), QStringLiteral("_"),
+                       QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        QCoreApplication::installTranslator(FQtTexts.get());
+    }
     QCoreApplication::installTranslator(FTranslator.get());
 }
 
 TSkinCtrlModule::~TSkinCtrlModule()
 {
     QCoreApplication::removeTranslator(FTranslator.get());
+    QCoreApplication::removeTranslator(FQtTexts.get());
 }

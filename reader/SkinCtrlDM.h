@@ -14,5 +14,6 @@ public:
     ~TSkinCtrlModule() override;
 
 private:
+    std::unique_ptr<QTranslator> FQtTexts;
     std::unique_ptr<QTranslator> FTranslator;
 };

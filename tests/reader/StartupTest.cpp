@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QTemporaryDir>
+#include <algorithm>
 
 #include "reader/ProductConstants.h"
 #include "reader/SkinCtrlDM.h"
@@ -56,6 +57,19 @@ TEST(SkinCtrlModule, EditMenusSpeakChinese)
         EXPECT_TRUE(texts.contains(QString::fromUtf8(expected))) << expected << " in "
                                                                    << texts.join(',').toStdString();
     }
+}
+
+TEST(SkinCtrlModule, QtsOwnDialogsSpeakChineseToo)
+{
+    const QString source = QStringLiteral("Look in:");
+    {
+        TSkinCtrlModule skin;
+        const QString shown = QCoreApplication::translate("QFileDialog", "Look in:");
+        EXPECT_NE(shown, source);
+        EXPECT_TRUE(std::any_of(shown.begin(), shown.end(), [](QChar c) { return c.unicode() >= 0x4E00; }))
+            << shown.toStdString();
+    }
+    EXPECT_EQ(QCoreApplication::translate("QFileDialog", "Look in:"), source) << "removed with the module";
 }
 
 TEST(SkinCtrlModule, WindowsChineseFaceNamesDrawWithAnInstalledCjkFont)
