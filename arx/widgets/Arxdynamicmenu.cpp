@@ -93,37 +93,30 @@ int TArxDynamicMenu::GetMenuIndex(int Index) const
 
 void TArxDynamicMenu::SetPopupMenu(QMenu* Menu)
 {
-    if (Menu == FPopupMenu) {
-        return;
+    if (Menu != FPopupMenu) {
+        ReplaceTarget(Menu, nullptr, Menu);
     }
+}
+
+void TArxDynamicMenu::SetMenuItem(QAction* Item)
+{
+    if (Item != FMenuItem) {
+        ReplaceTarget(nullptr, Item, Item);
+    }
+}
+
+void TArxDynamicMenu::ReplaceTarget(QMenu* Menu, QAction* Item, QObject* Target)
+{
     for (QObject* old : {static_cast<QObject*>(FPopupMenu), static_cast<QObject*>(FMenuItem)}) {
         if (old) {
             disconnect(old, &QObject::destroyed, this, nullptr);
         }
     }
     FPopupMenu = Menu;
-    FMenuItem = nullptr;
-    FItemOwner = Menu;
-    if (Menu) {
-        connect(Menu, &QObject::destroyed, this, &TArxDynamicMenu::TargetDestroyed);
-    }
-}
-
-void TArxDynamicMenu::SetMenuItem(QAction* Item)
-{
-    if (Item == FMenuItem) {
-        return;
-    }
-    for (QObject* old : {static_cast<QObject*>(FPopupMenu), static_cast<QObject*>(FMenuItem)}) {
-        if (old) {
-            disconnect(old, &QObject::destroyed, this, nullptr);
-        }
-    }
     FMenuItem = Item;
-    FPopupMenu = nullptr;
-    FItemOwner = Item;
-    if (Item) {
-        connect(Item, &QObject::destroyed, this, &TArxDynamicMenu::TargetDestroyed);
+    FItemOwner = Target;
+    if (Target) {
+        connect(Target, &QObject::destroyed, this, &TArxDynamicMenu::TargetDestroyed);
     }
 }
 

@@ -58,6 +58,8 @@ public:
 
 private:
     QMenu* TargetMenu() const;
+    // Exactly one of Menu and Item is set, or neither; Target is that one.
+    void ReplaceTarget(QMenu* Menu, QAction* Item, QObject* Target);
     void TargetDestroyed(QObject* Target);
     void ItemClicked(QAction* Item);
 
