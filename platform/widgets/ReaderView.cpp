@@ -290,7 +290,11 @@ void TReaderView::onScrollBarValueChanged(int value)
     } else if (value >= scrollBar()->maximum()) {
         FPosition.scrollToEnd();
     } else {
-        const qint64 delta = value - FPosition.pixel();
+        // A step of the bar is a step of the text, counted from where the
+        // view last put the bar: measuring blocks above the screen since
+        // (the caret's blink asks where it is) moves the view's pixel
+        // position without moving the text.
+        const qint64 delta = qint64(value) - FBarValue;
         if (std::abs(delta) <= qint64(RelativeScrollScreens) * FPosition.height()) {
             FPosition.scrollBy(delta);
         } else {
@@ -310,7 +314,8 @@ void TReaderView::syncScrollBar()
     bar->setRange(0, static_cast<int>(maximum));
     bar->setPageStep(std::max(1, height));
     bar->setSingleStep(FLayouts.lineHeight());
-    bar->setValue(static_cast<int>(std::clamp<qint64>(FPosition.pixel(), 0, maximum)));
+    FBarValue = static_cast<int>(std::clamp<qint64>(FPosition.pixel(), 0, maximum));
+    bar->setValue(FBarValue);
     FSyncingBar = false;
 }
 
@@ -641,6 +646,10 @@ void TReaderView::paintEvent(QPaintEvent* event)
     }
     painter.end();
     FLayouts.trim();
+    // Blocks measured since the last move (finding the caret measures those
+    // above the screen) change the pixel position and the total; the thumb
+    // follows before the reader looks at it.
+    syncScrollBar();
     // What the screen just laid out teaches the estimates of the rest. That
     // is a pass over every block, so it waits until the text is on screen;
     // the top block stays where it is and only the thumb moves.

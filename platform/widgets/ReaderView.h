@@ -54,6 +54,8 @@ public:
     // The attached scroll bar, or the view's own hidden one.
     QScrollBar* scrollBar() const;
     int selectionEnd() const;
+    // Where the view's blocks start, for checks that the index follows edits.
+    const TParagraphIndex& paragraphIndex() const { return FIndex; }
 
 protected:
     bool event(QEvent* event) override;
@@ -125,6 +127,7 @@ private:
     QPointer<QScrollBar> FExternalBar;
     QPointer<QMenu> FContextMenu;
     bool FSyncingBar = false;
+    int FBarValue = 0;
     bool FRefinementQueued = false;
     int FUpdateDepth = 0;
 

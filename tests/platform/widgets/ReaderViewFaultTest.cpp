@@ -1,0 +1,294 @@
+// Hunts for the faults that would crash, hang or corrupt the reading view:
+// seeded random edits and moves checked against a plain string model after
+// every step, and the extremes of text, size, font and scroll bar.
+#include <gtest/gtest.h>
+
+#include <QClipboard>
+#include <QInputMethodEvent>
+#include <QWheelEvent>
+#include <random>
+#include <vector>
+
+#include "tests/platform/widgets/ReaderViewFixture.h"
+
+namespace {
+
+using namespace readerview_test;
+
+const QString Pair = QStringLiteral("\U0001F600");
+
+// True when p lies between CR and LF or inside a surrogate pair.
+bool splits(const QString& text, int p)
+{
+    if (p <= 0 || p >= text.size()) {
+        return false;
+    }
+    return (text[p - 1] == u'\r' && text[p] == u'\n') || (text[p - 1].isHighSurrogate() && text[p].isLowSurrogate());
+}
+
+int snapped(const QString& text, int p, bool forward = false)
+{
+    const int at = std::clamp<int>(p, 0, int(text.size()));
+    return splits(text, at) ? at + (forward ? 1 : -1) : at;
+}
+
+// One character as a caret step sees it: CR LF and a surrogate pair count once.
+int unitBefore(const QString& text, int p)
+{
+    return p >= 2 && splits(text, p - 1) ? 2 : 1;
+}
+
+int unitAt(const QString& text, int p)
+{
+    return splits(text, p + 1) ? 2 : 1;
+}
+
+class ReaderViewFaultTest : public ReaderViewTest {
+protected:
+    // The view agrees with the string model: text, caret and selection
+    // bounds, the selected text, the blocks and the scroll bar.
+    void expectConsistent(const QString& model, bool checkBlocks = true)
+    {
+        ASSERT_EQ(view.textLength(), model.size());
+        ASSERT_TRUE(view.text() == model);
+        const int from = view.selStart();
+        const int to = view.selectionEnd();
+        ASSERT_LE(0, from);
+        ASSERT_LE(from, to);
+        ASSERT_LE(to, model.size());
+        ASSERT_FALSE(splits(model, from)) << from;
+        ASSERT_FALSE(splits(model, to)) << to;
+        ASSERT_TRUE(view.selectedText() == model.mid(from, to - from));
+        ASSERT_EQ(bar.minimum(), 0);
+        ASSERT_GE(bar.maximum(), 0);
+        ASSERT_EQ(bar.value(), std::min<qint64>(view.scrollPosition(), bar.maximum()));
+        if (checkBlocks) {
+            ASSERT_NO_FATAL_FAILURE(expectBlocksFollow(model));
+        }
+    }
+
+    // The blocks tile the text, end at exactly the model's breaks, stay
+    // within the limit and never cut CR LF or a surrogate pair.
+    void expectBlocksFollow(const QString& model)
+    {
+        const TParagraphIndex& index = view.paragraphIndex();
+        ASSERT_EQ(index.textLength(), model.size());
+        ASSERT_EQ(index.blockStart(0), 0);
+        int at = 0;
+        for (int b = 0; b < index.blockCount(); ++b) {
+            ASSERT_EQ(index.blockStart(b), at) << "block " << b;
+            const int contentEnd = index.contentEnd(b);
+            ASSERT_LE(index.contentLength(b), index.maxBlockLength());
+            const QStringView content = QStringView(model).mid(at, contentEnd - at);
+            ASSERT_FALSE(content.contains(u'\r') || content.contains(u'\n')) << "break inside block " << b;
+            const bool last = b + 1 == index.blockCount();
+            const QStringView brk = QStringView(model).mid(contentEnd, index.breakLength(b));
+            if (index.breakLength(b) == 0) {
+                ASSERT_TRUE(last || (contentEnd > at && !splits(model, contentEnd))) << "bad cut after block " << b;
+            } else {
+                ASSERT_TRUE(brk == u"\r\n" || brk == u"\r" || brk == u"\n") << "block " << b;
+                ASSERT_FALSE(brk == u"\r" && contentEnd + 1 < model.size() && model[contentEnd + 1] == u'\n');
+            }
+            at = index.blockEnd(b);
+        }
+        ASSERT_EQ(at, model.size());
+    }
+
+    void imeCommit(const QString& text)
+    {
+        QInputMethodEvent event;
+        event.setCommitString(text);
+        QApplication::sendEvent(view.keyTarget(), &event);
+    }
+};
+
+// Insertions, deletions and replacements at random places, many of them
+// beside block cuts, breaks and surrogate pairs, checked after every step.
+TEST_F(ReaderViewFaultTest, RandomEditsFollowAStringModel)
+{
+    const QString loneHigh(QChar(0xD83D));
+    const QString loneLow(QChar(0xDE00));
+    const std::vector<QString> pieces = {
+        QStringLiteral("a"), QStringLiteral("中"), QStringLiteral("\r"), QStringLiteral("\n"), QStringLiteral("\r\n"),
+        Pair, loneHigh, loneLow, QStringLiteral(" "), QStringLiteral("\u2028"), QStringLiteral("\t"),
+        QStringLiteral("ab\r\ncd\re"), Pair.repeated(40), QString(),
+    };
+    const std::vector<QString> typed = {QStringLiteral("a"), QStringLiteral("中"), Pair, QStringLiteral("\t")};
+    for (const unsigned seed : {1u, 2u, 3u}) {
+        QString model = QStringLiteral("第一章\r\n") + Pair.repeated(1030) + QStringLiteral("x\r\n\r\n")
+                        + QStringLiteral("正文 ").repeated(700) + QStringLiteral("\rend\n");
+        view.setText(model);
+        std::mt19937 random(seed);
+        const auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+        // Half the positions near a block start, where the index cuts and joins.
+        const auto position = [&] {
+            if (pick(0, 1) == 0) {
+                return pick(-2, int(model.size()) + 2);
+            }
+            const TParagraphIndex& index = view.paragraphIndex();
+            return index.blockStart(pick(0, index.blockCount() - 1)) + pick(-3, 3);
+        };
+        for (int step = 0; step < 500; ++step) {
+            const int from = view.selStart();
+            const int to = view.selectionEnd();
+            const QString piece = pieces[std::size_t(pick(0, int(pieces.size()) - 1))];
+            QString inserted;
+            bool edits = true;
+            int removeFrom = from;
+            int removeTo = to;
+            switch (pick(0, 9)) {
+            case 0:
+                view.setSelStart(position());
+                edits = false;
+                break;
+            case 1:
+                view.setSelLength(pick(0, 3) == 0 ? pick(-5, 300) : pick(-2, 6));
+                edits = false;
+                break;
+            case 2:
+                inserted = typed[std::size_t(pick(0, int(typed.size()) - 1))];
+                key(Qt::Key_A, Qt::NoModifier, inserted);
+                break;
+            case 3:
+                inserted = QStringLiteral("\r\n");
+                key(Qt::Key_Return);
+                break;
+            case 4:
+                if (from == to) {
+                    removeFrom = from > 0 ? from - unitBefore(model, from) : 0;
+                }
+                key(Qt::Key_Backspace);
+                break;
+            case 5:
+                if (from == to) {
+                    removeTo = to < model.size() ? to + unitAt(model, to) : to;
+                }
+                key(Qt::Key_Delete);
+                break;
+            case 6:
+                QApplication::clipboard()->setText(piece);
+                key(Qt::Key_V, Qt::ControlModifier);
+                inserted = piece;
+                edits = !piece.isEmpty();
+                break;
+            case 7:
+                imeCommit(piece);
+                inserted = piece;
+                edits = !piece.isEmpty();
+                break;
+            case 8:
+                key(Qt::Key_X, Qt::ControlModifier);
+                edits = from != to;
+                break;
+            default:
+                bar.setValue(pick(0, bar.maximum()));
+                grab();
+                edits = false;
+                break;
+            }
+            if (edits) {
+                model.replace(removeFrom, removeTo - removeFrom, inserted);
+                const int caret = snapped(model, removeFrom + int(inserted.size()));
+                ASSERT_EQ(view.selStart(), caret) << "seed " << seed << " step " << step;
+                ASSERT_EQ(view.selectionEnd(), caret);
+            }
+            ASSERT_NO_FATAL_FAILURE(expectConsistent(model)) << "seed " << seed << " step " << step;
+        }
+    }
+}
+
+// Keys, mouse and scroll bar in random order over a text with long
+// paragraphs, surrogate pairs and runs of empty lines: the caret stays on a
+// character boundary, Shift keeps the anchor, keys keep the caret on screen
+// and the scroll bar mirrors the view.
+TEST_F(ReaderViewFaultTest, RandomMovesKeepCaretSelectionAndScrollBarRight)
+{
+    const QString model = corpus().left(60000) + QStringLiteral("\r\n") + Pair.repeated(3000)
+                          + QStringLiteral("\n\n\n\r\r\n").repeated(30) + hugeParagraph().left(9000)
+                          + QStringLiteral("\r\nend\r\n");
+    view.setText(model);
+    const int keys[] = {Qt::Key_Left, Qt::Key_Right, Qt::Key_Up,       Qt::Key_Down,
+                        Qt::Key_Home, Qt::Key_End,   Qt::Key_PageUp,   Qt::Key_PageDown};
+    const Qt::KeyboardModifiers modifiers[] = {Qt::NoModifier, Qt::ShiftModifier, Qt::ControlModifier,
+                                               Qt::ControlModifier | Qt::ShiftModifier};
+    std::mt19937 random(77);
+    const auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+    const auto anyPoint = [&] {
+        return QPoint(pick(-40, view.viewport()->width() + 40), pick(-40, view.viewport()->height() + 40));
+    };
+    for (int step = 0; step < 1500; ++step) {
+        const int caretBefore = view.selStart() == view.selectionEnd() ? view.selStart() : -1;
+        int anchor = -1;
+        const int op = pick(0, 9);
+        if (op <= 4) {
+            const Qt::KeyboardModifiers held = modifiers[pick(0, 3)];
+            // With a selection the anchor is unknown here; check it from a caret.
+            anchor = held & Qt::ShiftModifier ? caretBefore : -2;
+            key(keys[pick(0, 7)], held);
+        } else if (op == 5) {
+            mouse(QEvent::MouseButtonPress, anyPoint(), pick(0, 3) == 0 ? Qt::ShiftModifier : Qt::NoModifier);
+            for (int moves = pick(0, 3); moves > 0; --moves) {
+                mouse(QEvent::MouseMove, anyPoint());
+            }
+            mouse(QEvent::MouseButtonRelease, anyPoint());
+        } else if (op == 6) {
+            const QPoint at = anyPoint();
+            mouse(QEvent::MouseButtonPress, at);
+            mouse(QEvent::MouseButtonRelease, at);
+            mouse(QEvent::MouseButtonDblClick, at);
+            mouse(QEvent::MouseButtonRelease, at);
+        } else if (op == 7) {
+            const int choice = pick(0, 3);
+            bar.setValue(choice == 0 ? pick(0, bar.maximum()) : choice == 1 ? bar.value() + 1 : choice == 2 ? bar.value() - 1 : bar.maximum());
+        } else if (op == 8) {
+            const QPoint at(20, 20);
+            QWheelEvent wheel(at, view.viewport()->mapToGlobal(at), QPoint(0, pick(-500, 500)), QPoint(),
+                              Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(view.viewport(), &wheel);
+        } else {
+            view.cursorRect(); // as the caret's blink does
+            grab();
+        }
+        ASSERT_NO_FATAL_FAILURE(expectConsistent(model, false)) << "step " << step;
+        if (anchor >= 0) {
+            ASSERT_TRUE(view.selStart() == anchor || view.selectionEnd() == anchor) << "step " << step;
+        } else if (anchor == -2) {
+            ASSERT_EQ(view.selStart(), view.selectionEnd()) << "step " << step;
+        }
+        if (op <= 4) {
+            ASSERT_FALSE(view.cursorRect().isNull()) << "caret off screen after a key, step " << step;
+        }
+    }
+}
+
+// The automatic scrolling adds 1 to the bar: the text moves one pixel even
+// when something measured the blocks above the screen in between (the
+// caret's blink asks where the caret is).
+TEST_F(ReaderViewFaultTest, ScrollBarStepStaysOnePixelAfterMeasuringAbove)
+{
+    // Paragraphs of words and of ideographs in turn: every estimate is off.
+    QString text;
+    for (int i = 0; i < 3000; ++i) {
+        text += i % 2 ? corpus().mid(i * 40, 120) : QStringLiteral("word and wider words ").repeated(i % 7 + 1);
+        text += QStringLiteral("\r\n");
+    }
+    view.setText(text);
+    view.setFocus();
+    bar.setValue(bar.maximum() / 2);
+    QImage before = grab();
+    const int rows = before.height() - 1;
+    for (int tick = 0; tick < 5; ++tick) {
+        EXPECT_TRUE(view.cursorRect().isNull()); // the caret far above
+        bar.setValue(bar.value() + 1);
+        const QImage after = grab();
+        ASSERT_EQ(after.copy(0, 0, after.width(), rows), before.copy(0, 1, before.width(), rows)) << "tick " << tick;
+        before = after;
+    }
+    // Once painted, the thumb shows the view's position again.
+    bar.setValue(bar.maximum() / 3);
+    view.cursorRect();
+    grab();
+    EXPECT_EQ(bar.value(), view.scrollPosition());
+}
+
+} // namespace
