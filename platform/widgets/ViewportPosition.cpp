@@ -79,8 +79,10 @@ void TViewportPosition::scrollTo(qint64 pixel)
 
 void TViewportPosition::scrollToEnd()
 {
-    int block = FIndex.blockCount();
-    int covered = 0;
+    // From the last block up, at least one of them: a viewport of no height
+    // stands at the bottom of the last block, not past it.
+    int block = FIndex.blockCount() - 1;
+    qint64 covered = FLayouts.height(block);
     while (block > 0 && covered < FHeight) {
         --block;
         covered += FLayouts.height(block);
@@ -89,7 +91,7 @@ void TViewportPosition::scrollToEnd()
         FTopBlock = FTopOffset = 0;
     } else {
         FTopBlock = block;
-        FTopOffset = covered - FHeight;
+        FTopOffset = static_cast<int>(covered - FHeight);
     }
 }
 

@@ -6,6 +6,7 @@
 #include <QClipboard>
 #include <QInputMethodEvent>
 #include <QWheelEvent>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -289,6 +290,90 @@ TEST_F(ReaderViewFaultTest, ScrollBarStepStaysOnePixelAfterMeasuringAbove)
     view.cursorRect();
     grab();
     EXPECT_EQ(bar.value(), view.scrollPosition());
+}
+
+// Texts, sizes and fonts at their extremes, each driven through the same
+// round of keys, scroll bar moves, edits and resizes.
+TEST_F(ReaderViewFaultTest, ExtremeTextsSizesAndFontsKeepTheViewSound)
+{
+    struct TCase {
+        const char* name;
+        QString text;
+    };
+    const std::vector<TCase> texts = {
+        {"empty", QString()},
+        {"CR", QStringLiteral("\r")},
+        {"LF CR", QStringLiteral("\n\r")},
+        {"pairs across the cut", Pair.repeated(3000)},
+        {"breaks only", QStringLiteral("\r\n").repeated(100000)},
+        {"5M characters, no blank", QString(5000000, QChar(u'x'))},
+    };
+    const QSize sizes[] = {{400, 300}, {1, 1}, {1, 300}, {400, 0}, {0, 0}};
+    std::mt19937 random(5);
+    for (const TCase& c : texts) {
+        const bool big = c.text.size() > 10000;
+        for (const int pixels : {16, 1, 200}) {
+            for (const QSize& size : sizes) {
+                if (big && (pixels == 1 || size.width() == 1)) {
+                    continue; // the big texts once per shape, to stay quick
+                }
+                SCOPED_TRACE(testing::Message() << c.name << " font " << pixels << " size " << size.width() << "x" << size.height());
+                QFont font(QStringLiteral("WenQuanYi Micro Hei"));
+                font.setPixelSize(pixels);
+                view.setViewFont(font);
+                view.resize(size);
+                QCoreApplication::processEvents();
+                view.setText(c.text);
+                QString model = c.text;
+                const auto check = [&] { expectConsistent(model, false); };
+                key(Qt::Key_End, Qt::ControlModifier);
+                ASSERT_NO_FATAL_FAILURE(check());
+                bar.setValue(bar.maximum());
+                bar.setValue(bar.value() + 1);
+                grab();
+                ASSERT_NO_FATAL_FAILURE(check());
+                for (const int k : {Qt::Key_PageUp, Qt::Key_PageUp, Qt::Key_PageDown, Qt::Key_Up, Qt::Key_Down, Qt::Key_Home,
+                                    Qt::Key_End, Qt::Key_Left, Qt::Key_Right}) {
+                    key(k, Qt::ShiftModifier);
+                    ASSERT_NO_FATAL_FAILURE(check());
+                }
+                bar.setValue(bar.maximum() / 2);
+                view.resize(size.width() + 37, size.height() + 23);
+                QCoreApplication::processEvents();
+                view.resize(size);
+                QCoreApplication::processEvents();
+                ASSERT_NO_FATAL_FAILURE(check());
+                view.setSelStart(int(model.size()) / 2);
+                view.setSelLength(std::numeric_limits<int>::max());
+                ASSERT_NO_FATAL_FAILURE(check());
+                view.setSelLength(-4);
+                view.setSelStart(std::numeric_limits<int>::min());
+                ASSERT_NO_FATAL_FAILURE(check());
+                view.setSelStart(std::numeric_limits<int>::max());
+                key(Qt::Key_A, Qt::NoModifier, QStringLiteral("字"));
+                model += QStringLiteral("字");
+                key(Qt::Key_Return);
+                model += QStringLiteral("\r\n");
+                key(Qt::Key_Backspace);
+                model.chop(2);
+                ASSERT_NO_FATAL_FAILURE(check());
+                const int middle = snapped(model, std::uniform_int_distribution<int>(0, int(model.size()))(random));
+                view.setSelStart(middle);
+                key(Qt::Key_Delete);
+                model.remove(middle, middle < model.size() ? unitAt(model, middle) : 0);
+                grab();
+                ASSERT_NO_FATAL_FAILURE(expectConsistent(model));
+            }
+        }
+    }
+    view.clear();
+    for (const int k : {Qt::Key_Backspace, Qt::Key_Delete, Qt::Key_Up, Qt::Key_PageDown, Qt::Key_End}) {
+        key(k);
+    }
+    key(Qt::Key_A, Qt::ControlModifier);
+    key(Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), QString());
+    ASSERT_NO_FATAL_FAILURE(expectConsistent(QString()));
 }
 
 } // namespace
