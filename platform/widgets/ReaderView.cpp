@@ -154,7 +154,9 @@ int TReaderView::selectionEnd() const
 
 void TReaderView::setSelStart(int position)
 {
-    FCaret = FAnchor = FNavigator.snap(position);
+    // Forward, so that "one character on" from a caret before a line break
+    // or a four-byte character really moves past it.
+    FCaret = FAnchor = FNavigator.snap(position, true);
     FPreferredX = -1;
     if (!FHideSelection) {
         ensureVisible(FCaret);
@@ -842,8 +844,14 @@ void TReaderView::inputMethodEvent(QInputMethodEvent* event)
 {
     if (!event->commitString().isEmpty() || event->replacementLength() > 0) {
         if (event->replacementLength() > 0) {
-            const int from = FNavigator.snap(FCaret + event->replacementStart());
-            const int to = FNavigator.snap(from + event->replacementLength(), true);
+            // The input method was shown the caret's block only, and its
+            // offsets are not ours to trust: add them wide, keep them there.
+            const int block = FIndex.blockAt(FCaret);
+            const qint64 blockFrom = FIndex.blockStart(block);
+            const qint64 blockTo = FIndex.contentEnd(block);
+            const qint64 start = qint64(FCaret) + event->replacementStart();
+            const int from = FNavigator.snap(std::clamp(start, blockFrom, blockTo));
+            const int to = FNavigator.snap(std::clamp(start + event->replacementLength(), blockFrom, blockTo), true);
             FAnchor = from;
             FCaret = to;
         }

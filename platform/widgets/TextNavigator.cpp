@@ -13,10 +13,10 @@ TTextNavigator::TTextNavigator(const QString& text, const TParagraphIndex& index
 {
 }
 
-int TTextNavigator::snap(int position, bool forward) const
+int TTextNavigator::snap(qint64 position, bool forward) const
 {
     const int length = static_cast<int>(FText.size());
-    const int p = std::clamp(position, 0, length);
+    const int p = static_cast<int>(std::clamp<qint64>(position, 0, length));
     if (p > 0 && p < length) {
         const QChar before = FText[p - 1];
         const QChar at = FText[p];

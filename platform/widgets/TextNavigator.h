@@ -15,7 +15,7 @@ public:
     TTextNavigator(const QString& text, const TParagraphIndex& index, TBlockLayouts& layouts);
 
     // The nearest caret position, before the break or pair unless `forward`.
-    int snap(int position, bool forward = false) const;
+    int snap(qint64 position, bool forward = false) const;
     // The laid-out line the position stands on, and its block.
     QTextLine lineOf(int position, int* block = nullptr) const;
     // The caret's x within its block's layout.

@@ -209,6 +209,16 @@ TEST_F(MainFormTest, FindWalksForwardsThroughEveryOccurrenceAndStops)
     find->SetFindText(QStringLiteral("mingYUE"));
     find->FindNextButton()->click();
     EXPECT_EQ(view()->selectedText(), QStringLiteral("MINGyue"));
+
+    // A four-byte character is one step, not a match found over and over.
+    form->OpenFile(app.write("ext-b.txt", QStringLiteral("ab𠀀x\r\n𠀀y").toUtf8()));
+    find->SetFindText(QStringLiteral("𠀀"));
+    found.clear();
+    for (int i = 0; i < 3; ++i) {
+        find->FindNextButton()->click();
+        found << view()->selStart();
+    }
+    EXPECT_EQ(found, (QList<int>{2, 7, 9})) << "the last step moves past the pair";
 }
 
 TEST_F(MainFormTest, CopyPutsTheSelectionOnTheClipboard)
@@ -239,6 +249,14 @@ TEST_F(MainFormTest, AutoScrollMovesTheScrollBarAndOpeningStopsIt)
     EXPECT_FALSE(ui().AutoScrollTimer->isActive());
     EXPECT_EQ(ui().cbbAutoDisplay->currentIndex(), 0);
     EXPECT_EQ(bar->value(), 0);
+
+    // Choosing an encoding stops it too.
+    ui().cbbAutoDisplay->setCurrentIndex(1);
+    emit ui().cbbAutoDisplay->activated(1);
+    ASSERT_TRUE(ui().AutoScrollTimer->isActive());
+    ui().mmUTF8CharSet->trigger();
+    EXPECT_FALSE(ui().AutoScrollTimer->isActive());
+    EXPECT_EQ(ui().cbbAutoDisplay->currentIndex(), 0);
 }
 
 TEST_F(MainFormTest, PageTurningPostsPageDownToTheView)
@@ -309,6 +327,21 @@ TEST_F(MainFormTest, MissingFileIsReportedRecordedAndLeavesTheViewAlone)
     EXPECT_EQ(view()->text(), QStringLiteral("原来的书"));
 }
 
+TEST_F(MainFormTest, DeletedBookChosenFromTheHistoryIsReportedAndStaysListed)
+{
+    const QString gone = WriteGbk("gone.txt", QStringLiteral("将被删除"));
+    form->OpenFile(gone);
+    form->OpenFile(WriteGbk("kept.txt", QStringLiteral("留下的书")));
+    ASSERT_TRUE(QFile::remove(gone));
+    ui().btnHistory->click();
+    ui().pmHistory->hide();
+    ui().pmHistory->actions().first()->trigger();
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes[0].text, gone + QStringLiteral(" 文件不存在!"));
+    EXPECT_EQ(view()->text(), QStringLiteral("留下的书"));
+    EXPECT_EQ(form->FileHistory()->GetList(), (QStringList{gone, app.file("kept.txt")}));
+}
+
 TEST_F(MainFormTest, BinaryFileShowsWhatItsEncodingYields)
 {
     QByteArray bytes("PK\x03\x04\x80\xFF\xFEzz", 9);
@@ -349,6 +382,24 @@ TEST(MainFormLifetime, SettingsAreWrittenOnceAtExit)
     EXPECT_TRUE(app.read("Config.ini").contains("ScrollTime=250"));
     TMainForm again;
     EXPECT_EQ(again.Ui().edtAutoScroll->value(), 250);
+}
+
+TEST(MainFormLifetime, SettingsThatCannotBeWrittenAtExitAreReported)
+{
+    TempAppDir app;
+    QList<platform::BoxRequest> boxes;
+    platform::setMessageBoxHandler([&](const platform::BoxRequest& r) {
+        boxes.append(r);
+        return platform::BoxResult::Ok;
+    });
+    {
+        TMainForm form;
+        ASSERT_TRUE(QDir().mkpath(app.file("Config.ini")));
+    }
+    platform::setMessageBoxHandler({});
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes[0].caption, QStringLiteral("错误"));
+    EXPECT_TRUE(boxes[0].text.contains(QStringLiteral("Config.ini"))) << boxes[0].text.toStdString();
 }
 
 TEST_F(MainFormTest, FileTooLargeForTheLoaderIsAClearErrorAndChangesNothingShown)

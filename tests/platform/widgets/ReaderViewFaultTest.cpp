@@ -376,4 +376,76 @@ TEST_F(ReaderViewFaultTest, ExtremeTextsSizesAndFontsKeepTheViewSound)
     ASSERT_NO_FATAL_FAILURE(expectConsistent(QString()));
 }
 
+// The bar at its ends, a new text under a bar far down, a second bar and
+// a bar destroyed while the view lives on.
+TEST_F(ReaderViewFaultTest, ScrollBarSurvivesNewTextsOtherBarsAndItsOwnEnd)
+{
+    view.setText(corpus());
+    bar.setValue(bar.maximum());
+    const int maximum = bar.maximum();
+    bar.setValue(bar.value() + 1);
+    EXPECT_EQ(view.scrollPosition(), maximum);
+    view.setText(QStringLiteral("short\r\ntext"));
+    EXPECT_EQ(bar.maximum(), 0);
+    EXPECT_EQ(bar.value(), 0);
+    EXPECT_EQ(view.scrollPosition(), 0);
+
+    view.setText(corpus());
+    {
+        QScrollBar second(Qt::Vertical);
+        view.attachScrollBar(&second);
+        EXPECT_EQ(second.maximum(), maximum);
+        bar.setValue(500); // no longer the view's
+        EXPECT_EQ(view.scrollPosition(), 0);
+        second.setValue(700);
+        EXPECT_EQ(view.scrollPosition(), 700);
+    }
+    key(Qt::Key_PageDown);
+    EXPECT_EQ(view.scrollBar()->value(), view.scrollPosition());
+    EXPECT_GT(view.scrollPosition(), 700);
+    grab();
+    view.attachScrollBar(&bar);
+    EXPECT_EQ(bar.value(), view.scrollPosition());
+    bar.setValue(bar.value() + 1);
+    ASSERT_NO_FATAL_FAILURE(expectConsistent(corpus(), false));
+}
+
+} // namespace
+
+namespace {
+
+// An input method names the text it replaces relative to the caret, and it
+// was shown the caret's paragraph only: wild offsets are clamped to that
+// paragraph, never wrapped around and never reaching into another one.
+TEST_F(ReaderViewFaultTest, InputMethodReplacementsStayInTheCaretsParagraph)
+{
+    constexpr int Max = std::numeric_limits<int>::max();
+    struct Case {
+        const char16_t* text;
+        int caret;
+        int start;
+        int length;
+        const char16_t* expected;
+    };
+    const Case cases[] = {
+        {u"abc", 2, -1, 1, u"aXc"},        // the character before the caret
+        {u"abc", 2, Max, 5, u"abcX"},      // far past the end: an insertion there
+        {u"abc", 2, -1000, Max, u"X"},     // far both ways: the whole paragraph
+        {u"abc", 2, -Max, 1, u"Xabc"},     // far before the start: an insertion there
+        {u"abc", 2, 0, 0, u"abXc"},        // nothing to replace: an insertion at the caret
+        {u"ab\r\ncd\r\nef", 5, -100, 3, u"ab\r\nXcd\r\nef"},
+        {u"ab\r\ncd\r\nef", 5, 0, Max, u"ab\r\ncX\r\nef"},
+        {u"ab\r\ncd\r\nef", 5, -Max, Max, u"ab\r\nXd\r\nef"},
+    };
+    for (const Case& c : cases) {
+        view.setText(QString::fromUtf16(c.text));
+        view.setSelStart(c.caret);
+        QInputMethodEvent event;
+        event.setCommitString(QStringLiteral("X"), c.start, c.length);
+        QApplication::sendEvent(view.keyTarget(), &event);
+        ASSERT_NO_FATAL_FAILURE(expectConsistent(QString::fromUtf16(c.expected)))
+            << QString::fromUtf16(c.text).toStdString() << " " << c.start << " " << c.length;
+    }
+}
+
 } // namespace

@@ -29,7 +29,7 @@ TEST_F(ReaderViewTest, PositionsNeverSplitABreakOrASurrogatePair)
     struct {
         int asked;
         int caret;
-    } const cases[] = {{0, 0}, {2, 2}, {3, 2}, {4, 4}, {7, 6}, {8, 8}, {-5, 0}, {1000, int(text.size())}};
+    } const cases[] = {{0, 0}, {2, 2}, {3, 4}, {4, 4}, {7, 8}, {8, 8}, {-5, 0}, {1000, int(text.size())}};
     for (const auto& c : cases) {
         view.setSelStart(c.asked);
         EXPECT_EQ(view.selStart(), c.caret) << "asked " << c.asked;
@@ -130,7 +130,7 @@ TEST_F(ReaderViewTest, FindIgnoresCaseAndStaysWithinTheLength)
 TEST_F(ReaderViewTest, FoundTextIsSelectedAndScrolledIntoView)
 {
     view.setText(corpus());
-    const QString needle = corpus().mid(600000, 8);
+    const QString needle = corpus().mid(corpus().size() * 4 / 5, 8);
     const int expected = int(corpus().indexOf(needle, 1));
 
     view.setHideSelection(false);
@@ -157,7 +157,7 @@ TEST_F(ReaderViewTest, HiddenSelectionNeitherScrollsNorShowsWithoutFocus)
     view.setSelStart(0);
     view.setSelLength(40);
     EXPECT_EQ(grab(), plain) << "hidden selection painted";
-    view.setSelStart(500000);
+    view.setSelStart(int(corpus().size() * 2 / 3));
     EXPECT_EQ(view.scrollPosition(), 0);
 
     view.setHideSelection(false);
