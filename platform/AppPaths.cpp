@@ -27,6 +27,20 @@ WritableProbe& writableProbe()
     return probe;
 }
 
+// The answer for one program directory, asked once: Config.ini and
+// Bookmark.xml must not end up in two places because the answer changed
+// while the program ran.
+struct WritableAnswer {
+    QString directory;
+    bool writable = false;
+};
+
+WritableAnswer& writableAnswer()
+{
+    static WritableAnswer answer;
+    return answer;
+}
+
 QString withSlash(QString dir)
 {
     if (!dir.endsWith('/')) {
@@ -67,8 +81,12 @@ QString userDataDirectory()
 QString dataDirectory()
 {
     const QString exeDir = executableDirectory();
-    const bool writable = writableProbe() ? writableProbe()(exeDir) : canCreateFileIn(exeDir);
-    if (writable) {
+    WritableAnswer& answer = writableAnswer();
+    if (answer.directory != exeDir) {
+        answer.writable = writableProbe() ? writableProbe()(exeDir) : canCreateFileIn(exeDir);
+        answer.directory = exeDir;
+    }
+    if (answer.writable) {
         return exeDir;
     }
     const QString userDir = userDataDirectory();
@@ -89,6 +107,7 @@ QString executableDirectoryOverride()
 void setWritableProbe(WritableProbe probe)
 {
     writableProbe() = std::move(probe);
+    writableAnswer() = {};
 }
 
 void setUserDataDirectoryOverride(const QString& directory)

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QtEndian>
 #include <limits>
@@ -194,7 +195,11 @@ TMemIniFile::TMemIniFile(const QString& fileName)
 {
     QFile file(fileName);
     if (file.open(QIODevice::ReadOnly)) {
-        Parse(file.readAll());
+        const QByteArray bytes = file.readAll();
+        FUnreadable = file.error() != QFileDevice::NoError;
+        Parse(bytes);
+    } else {
+        FUnreadable = QFileInfo::exists(fileName);
     }
 }
 
@@ -372,6 +377,10 @@ void TMemIniFile::UpdateFile()
 {
     if (FFileName.isEmpty()) {
         throw std::runtime_error("the settings document is bound to no file");
+    }
+    if (FUnreadable && QFileInfo::exists(FFileName)) {
+        // What could not be read would be lost for good if written over.
+        throw WriteError(FFileName, QStringLiteral("原有的文件无法读取，未被覆盖"));
     }
     const QString text = Text();
     const TEncoding encoding = EncodingFor(text);

@@ -18,7 +18,8 @@ public:
     // Bound to no file: filled by SetStrings, never flushed.
     TMemIniFile();
     // Reads fileName at once if it exists; a missing or unreadable file
-    // gives an empty document that will be written in code page 936.
+    // gives an empty document that will be written in code page 936. A file
+    // that exists but cannot be read is never written over.
     explicit TMemIniFile(const QString& fileName);
 
     const QString& FileName() const { return FFileName; }
@@ -71,6 +72,7 @@ private:
 
     QString FFileName;
     TEncoding FEncoding = TEncoding::Ansi;
+    bool FUnreadable = false;
     std::vector<TSection> FSections;
     QHash<QString, std::size_t> FSectionIndex; // case-folded name -> index
 };

@@ -5,26 +5,15 @@
 #include <exception>
 #include <memory>
 
+#include "platform/DisplayServer.h"
 #include "reader/Application.h"
 #include "reader/MainFormFM.h"
 #include "reader/ProductConstants.h"
 #include "reader/SkinCtrlDM.h"
 
-namespace {
-
-bool hasDisplay()
-{
-    if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        return true;
-    }
-    return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
-}
-
-} // namespace
-
 int RunReader(int argc, char** argv)
 {
-    if (!hasDisplay()) {
+    if (!platform::displayServerReachable(platform::currentDisplayEnvironment())) {
         std::fputs("reader: no display found (set DISPLAY, or QT_QPA_PLATFORM=offscreen to run without one)\n",
                    stderr);
         return 1;

@@ -12,7 +12,7 @@ class QWidget;
 namespace arx {
 
 // Message boxes, modal and on top of all windows; a null owner means the
-// application's active window. AskBox and WarnBox default to Cancel and
+// main window. AskBox and WarnBox default to Cancel and
 // count closing the box as Cancel.
 int HintBox(const QString& Text, const QString& Caption, QWidget* Owner = nullptr);
 bool AskBox(const QString& Text, const QString& Caption, QWidget* Owner = nullptr);

@@ -1,5 +1,6 @@
 #include "platform/widgets/Font.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -30,7 +31,7 @@ int BgrFromColor(const QColor& color)
 TFont::TFont()
 {
     FFont.setFamily(QStringLiteral("宋体"));
-    FFont.setPointSize(SizeFromHeight(-14));
+    SetSize(SizeFromHeight(-14));
 }
 
 QString TFont::Name() const
@@ -45,12 +46,13 @@ void TFont::SetName(const QString& name)
 
 int TFont::Size() const
 {
-    return FFont.pointSize();
+    return FSize;
 }
 
 void TFont::SetSize(int points)
 {
-    // Qt refuses sizes below 1; the stored value may still say 0.
+    // Qt refuses sizes below 1; the settings keep what they said.
+    FSize = points;
     FFont.setPointSize(points > 0 ? points : 1);
 }
 
@@ -92,4 +94,10 @@ const QFont& TFont::Font() const
 void TFont::SetFont(const QFont& font)
 {
     FFont = font;
+    if (font.pointSize() > 0) {
+        FSize = font.pointSize();
+    } else if (font.pixelSize() > 0) {
+        FSize = SizeFromHeight(font.pixelSize());
+        FFont.setPointSize(std::max(FSize, 1));
+    }
 }

@@ -32,6 +32,7 @@ public:
 
 private:
     QFont FFont;
+    int FSize = 0; // points, as stored; FFont holds at least 1
     int FCharset = 1;
     int FColor = 0;
 };

@@ -1,7 +1,9 @@
 #include "platform/widgets/MessageBox.h"
 
 #include <QApplication>
+#include <QMainWindow>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 
 namespace platform {
@@ -31,6 +33,11 @@ QWidget* ownerOrMainWindow(QWidget* owner)
     if (owner) {
         return owner;
     }
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (qobject_cast<QMainWindow*>(window) && window->isVisible()) {
+            return window;
+        }
+    }
     return QApplication::activeWindow();
 }
 
@@ -41,21 +48,28 @@ BoxResult showMessageBox(const BoxRequest& request)
     if (handler()) {
         return handler()(request);
     }
-    QMessageBox box(toQtIcon(request.icon), request.caption, request.text, QMessageBox::NoButton,
-                    ownerOrMainWindow(request.owner));
-    box.setWindowFlag(Qt::WindowStaysOnTopHint);
-    QPushButton* ok = box.addButton(QStringLiteral("确定"), QMessageBox::AcceptRole);
-    QPushButton* cancel = nullptr;
+    // On the heap and watched: an owner destroyed while the box is open
+    // takes the box with it, and that must not be a second destruction.
+    QPointer<QMessageBox> box = new QMessageBox(toQtIcon(request.icon), request.caption, request.text,
+                                                QMessageBox::NoButton, ownerOrMainWindow(request.owner));
+    box->setAttribute(Qt::WA_DeleteOnClose, false);
+    box->setWindowFlag(Qt::WindowStaysOnTopHint);
+    QPushButton* ok = box->addButton(QStringLiteral("确定"), QMessageBox::AcceptRole);
     if (request.buttons == BoxButtons::OkCancel) {
-        cancel = box.addButton(QStringLiteral("取消"), QMessageBox::RejectRole);
-        box.setDefaultButton(cancel);
-        box.setEscapeButton(cancel);
+        QPushButton* cancel = box->addButton(QStringLiteral("取消"), QMessageBox::RejectRole);
+        box->setDefaultButton(cancel);
+        box->setEscapeButton(cancel);
     } else {
-        box.setDefaultButton(ok);
-        box.setEscapeButton(ok);
+        box->setDefaultButton(ok);
+        box->setEscapeButton(ok);
     }
-    box.exec();
-    return box.clickedButton() == ok ? BoxResult::Ok : BoxResult::Cancel;
+    box->exec();
+    if (!box) {
+        return BoxResult::Cancel;
+    }
+    const bool accepted = box->clickedButton() == ok;
+    delete box.data();
+    return accepted ? BoxResult::Ok : BoxResult::Cancel;
 }
 
 void setMessageBoxHandler(MessageBoxHandler value)

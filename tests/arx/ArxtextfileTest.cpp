@@ -104,6 +104,10 @@ TEST_F(ArxTextFileTest, DetectsTheEncodingAndConvertsTheText)
         {"UTF-8 without mark", QStringLiteral("中文 abc").toUtf8(), ceUTF8NoBOM, QStringLiteral("中文 abc")},
         {"GBK", platform::encodeAnsi(QStringLiteral("中文 abc")), ceANSI, QStringLiteral("中文 abc")},
         {"GBK that starts like UTF-8", platform::encodeAnsi(QStringLiteral("陆路平安")), ceANSI, QStringLiteral("陆路平安")},
+        // The price of detecting UTF-8 without a mark: a GBK text this short
+        // that is well-formed UTF-8 throughout (C2 BD C2 B7) reads as UTF-8.
+        // The encoding menu is the way back to GBK.
+        {"GBK indistinguishable from UTF-8", platform::encodeAnsi(QStringLiteral("陆路")), ceUTF8NoBOM, QStringLiteral("½·")},
         {"ASCII", "plain text\r\n", ceANSI, QStringLiteral("plain text\r\n")},
         // An odd last byte pairs with the first byte of the zero tail.
         {"odd little-endian", bytes({0xFF, 0xFE, 'A', 0, 'B'}), ceUCS2, QStringLiteral("AB")},

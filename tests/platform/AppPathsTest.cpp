@@ -36,11 +36,13 @@ TEST(AppPaths, DataFilesMoveToTheUserDirectoryWhenTheProgramDirectoryIsReadOnly)
     const QString userDir = home.path() + "/nested/reader/";
     platform::setUserDataDirectoryOverride(userDir);
     QString probed;
+    int probes = 0;
     platform::setWritableProbe([&](const QString& dir) {
         probed = dir;
-        return false;
+        return ++probes > 1; // writable from the second question on
     });
     EXPECT_EQ(platform::dataDirectory(), userDir);
+    EXPECT_EQ(platform::dataDirectory(), userDir) << "one answer for the whole run";
     EXPECT_EQ(probed, app.path());
     EXPECT_TRUE(QFileInfo(userDir).isDir()) << "created on demand";
     EXPECT_EQ(platform::executableDirectory(), app.path()) << "the program's own path stays";

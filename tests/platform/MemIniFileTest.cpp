@@ -206,8 +206,9 @@ TEST(MemIniFileFlush, FailureThrowsNamingTheFileAndKeepsTheOldFile)
         onDirectory.UpdateFile();
         FAIL() << "writing over a directory succeeded";
     } catch (const std::runtime_error& e) {
-        EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QDir::toNativeSeparators(app.file("Config.ini"))))
-            << e.what();
+        const QString message = QString::fromUtf8(e.what());
+        EXPECT_TRUE(message.contains(QDir::toNativeSeparators(app.file("Config.ini")))) << e.what();
+        EXPECT_TRUE(message.contains(QStringLiteral("无法读取"))) << "there but unreadable: kept, not replaced";
     }
     EXPECT_TRUE(QFileInfo(app.file("Config.ini")).isDir());
 

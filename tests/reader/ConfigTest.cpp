@@ -78,6 +78,7 @@ TEST(Config, ReadsWhatTheFileHolds)
         {"character set low byte", QStringLiteral("[字体]\r\nCharset=390\r\n"), 134, 11, 1000, 10},
         {"negative character set", QStringLiteral("[字体]\r\nCharset=-1\r\n"), 255, 11, 1000, 10},
         {"no range check", QStringLiteral("[自动滚动]\r\nScrollTime=-5\r\nPageTime=0\r\n"), 134, 11, -5, 0},
+        {"font size 0", QStringLiteral("[字体]\r\nSize=0\r\n"), 134, 0, 1000, 10},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -89,6 +90,9 @@ TEST(Config, ReadsWhatTheFileHolds)
         EXPECT_EQ(config.FFont.Size(), c.size);
         EXPECT_EQ(config.FScrollTime, c.scrollTime);
         EXPECT_EQ(config.FPageTime, c.pageTime);
+        config.SaveConfig();
+        EXPECT_TRUE(app.read("Config.ini").contains("Size=" + QByteArray::number(c.size) + "\r\n"))
+            << "saved as it was read";
     }
 }
 

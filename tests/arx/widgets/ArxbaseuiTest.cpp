@@ -4,6 +4,7 @@
 #include <QClipboard>
 #include <QDialog>
 #include <QKeyEvent>
+#include <QMainWindow>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
@@ -81,6 +82,31 @@ TEST(MessageBoxes, RealAskBoxClosedByItsFrameCountsAsCancelAndDefaultsToCancel)
     EXPECT_FALSE(arx::AskBox("有新版本软件是否查看？", "询问"));
     EXPECT_EQ(defaultButton, QStringLiteral("取消"));
     EXPECT_TRUE(onTop);
+}
+
+TEST(MessageBoxes, RealBoxWithoutOwnerBelongsToTheMainWindowAndSurvivesAClosingDialog)
+{
+    QMainWindow mainWindow;
+    mainWindow.show();
+    QWidget* parent = nullptr;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        parent = box->parentWidget();
+        for (QAbstractButton* button : box->buttons()) {
+            if (button->text() == QStringLiteral("确定")) {
+                button->click();
+            }
+        }
+    });
+    EXPECT_TRUE(arx::AskBox("有新版本软件是否查看？", "询问"));
+    EXPECT_EQ(parent, &mainWindow);
+
+    // A dialog that owns the box goes away while the box is open.
+    auto* dialog = new QDialog(&mainWindow);
+    dialog->show();
+    QTimer::singleShot(0, [&] { delete dialog; });
+    EXPECT_FALSE(arx::WarnBox("对话框已关闭", "警告", dialog));
 }
 
 TEST(FormShowModal, DestroysTheFormOnEveryPath)
