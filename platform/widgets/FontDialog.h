@@ -7,8 +7,8 @@
 class QWidget;
 
 // The font dialog as a component: starts from Font, and after a confirmed
-// Execute holds the chosen face, size and style; colour and character set
-// are carried through unchanged.
+// Execute holds the chosen face, size, style and colour; the character set
+// is carried through unchanged.
 class TFontDialog : public QObject {
     Q_OBJECT
 public:

@@ -3,6 +3,8 @@
 #include <QColorDialog>
 #include <QCoreApplication>
 #include <QFile>
+#include <QComboBox>
+#include <QFontDatabase>
 #include <QFontDialog>
 #include <QImage>
 #include <QScrollBar>
@@ -14,7 +16,9 @@
 #include "platform/widgets/Modal.h"
 #include "platform/widgets/TextView.h"
 #include "platform/widgets/TextViewFactory.h"
+#include "platform/CodePage.h"
 #include "reader/Display.h"
+#include "reader/SkinCtrlDM.h"
 #include "tests/support/TempAppDir.h"
 
 namespace {
@@ -91,6 +95,21 @@ TEST_F(DisplayTest, BackgroundColourIsPaintedAndKeptAcrossARestart)
     EXPECT_EQ(BackgroundPixel(), qRgb(0xC7, 0xED, 0xCC));
 }
 
+TEST_F(DisplayTest, FontDialogShowsAnInstalledFaceAndKeepsTheStoredNameIfLeftAlone)
+{
+    TSkinCtrlModule skin; // maps the Windows face names
+    QString shown;
+    platform::setModalHook([&](QDialog* dialog) {
+        shown = qobject_cast<QFontDialog*>(dialog)->currentFont().family();
+        return int(QDialog::Accepted);
+    });
+    display->ChooseFont();
+    EXPECT_TRUE(QFontDatabase::hasFamily(shown)) << shown.toStdString();
+    EXPECT_NE(shown, QStringLiteral("Sans Serif"));
+    EXPECT_EQ(display->GetFont().Name(), QStringLiteral("宋体"));
+    EXPECT_TRUE(app.read("Config.ini").contains(platform::encodeAnsi(QStringLiteral("Name=宋体"))));
+}
+
 TEST_F(DisplayTest, BoldLastsUntilTheProgramEnds)
 {
     platform::setModalHook([](QDialog* dialog) {
@@ -99,13 +118,18 @@ TEST_F(DisplayTest, BoldLastsUntilTheProgramEnds)
         QFont bold(QStringLiteral("DejaVu Sans"), 14);
         bold.setBold(true);
         fonts->setCurrentFont(bold);
+        // The font dialog offers the colour too.
+        auto* colors = fonts->findChild<QComboBox*>(QStringLiteral("fontColor"));
+        colors->setCurrentIndex(colors->findText(QStringLiteral("红色")));
         return int(QDialog::Accepted);
     });
     display->ChooseFont();
     EXPECT_TRUE(view->widget()->font().bold());
+    EXPECT_EQ(display->GetFontColor(), 0x0000FF);
     EXPECT_EQ(display->GetFont().Name(), QStringLiteral("DejaVu Sans"));
     const QByteArray ini = app.read("Config.ini");
     EXPECT_TRUE(ini.contains("Size=14"));
+    EXPECT_TRUE(ini.contains("Color=255"));
     EXPECT_TRUE(ini.contains("Height=-19"));
     EXPECT_TRUE(ini.contains("Name=")) << "all eight values at once";
     EXPECT_TRUE(ini.contains("PageTime=10"));
@@ -113,6 +137,12 @@ TEST_F(DisplayTest, BoldLastsUntilTheProgramEnds)
     Build();
     EXPECT_EQ(view->widget()->font().pointSize(), 14);
     EXPECT_FALSE(view->widget()->font().bold());
+
+    // A colour outside the dialog's list survives a confirmed dialog.
+    display->SetFontColor(0x123456);
+    platform::setModalHook([](QDialog*) { return int(QDialog::Accepted); });
+    display->ChooseFont();
+    EXPECT_EQ(display->GetFontColor(), 0x123456);
 }
 
 TEST_F(DisplayTest, ModesSwitchOneTimerOffAndTheOtherOn)
