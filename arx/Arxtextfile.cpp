@@ -2,7 +2,7 @@
 
 #include "arx/Arxbase.h"
 #include "platform/CodePage.h"
-#include "platform/HugePages.h"
+#include "platform/MemoryAdvice.h"
 
 #include <QFile>
 #include <QtEndian>
@@ -129,20 +129,35 @@ arx::TCharEncode TArxTextFile::GetCharEncode() const
 
 QString TArxTextFile::ToUCS2(arx::TCharEncode Encode) const
 {
+    return Convert(Encode, {});
+}
+
+QString TArxTextFile::TakeUCS2(arx::TCharEncode Encode)
+{
+    char* const buffer = FBuffer.get();
+    QString text = Convert(Encode, [buffer](const char* readUpTo) {
+        platform::releasePages(buffer, readUpTo - buffer);
+    });
+    Clear();
+    return text;
+}
+
+QString TArxTextFile::Convert(arx::TCharEncode Encode, const platform::DecodeProgress& Progress) const
+{
     if (!FBuffer) {
         return {};
     }
     const char* start = TextStart(Encode);
     switch (Encode) {
     case arx::ceUCS2:
-        return Utf16Text(start, false);
+        return Utf16Text(start, false, Progress);
     case arx::ceUCS2BE:
-        return Utf16Text(start, true);
+        return Utf16Text(start, true, Progress);
     case arx::ceUTF8:
     case arx::ceUTF8NoBOM:
-        return platform::decodeUtf8(start, qstrlen(start));
+        return platform::decodeUtf8(start, qstrlen(start), Progress);
     default:
-        return platform::decodeAnsi(start, qstrlen(start));
+        return platform::decodeAnsi(start, qstrlen(start), Progress);
     }
 }
 
@@ -184,7 +199,7 @@ const char* TArxTextFile::BufferEnd() const
 
 // The units up to the first 0000 unit, copied as they are: surrogates are
 // not checked, the view shows what the file holds.
-QString TArxTextFile::Utf16Text(const char* Start, bool BigEndian) const
+QString TArxTextFile::Utf16Text(const char* Start, bool BigEndian, const platform::DecodeProgress& Progress) const
 {
     const qsizetype length = Utf16RunLength(Start, BufferEnd());
     if (length == 0) {
@@ -192,10 +207,19 @@ QString TArxTextFile::Utf16Text(const char* Start, bool BigEndian) const
     }
     QString result(length, Qt::Uninitialized);
     platform::adviseHugePages(result.data(), length * qsizetype(sizeof(char16_t)));
-    if (BigEndian) {
-        qFromBigEndian<quint16>(Start, length, result.data());
-    } else {
-        qFromLittleEndian<quint16>(Start, length, result.data());
+    constexpr qsizetype kStretch = qsizetype(1) << 19; // units between progress reports
+    for (qsizetype done = 0; done < length;) {
+        const qsizetype count = Progress ? std::min(kStretch, length - done) : length - done;
+        const char* from = Start + done * qsizetype(sizeof(char16_t));
+        if (BigEndian) {
+            qFromBigEndian<quint16>(from, count, result.data() + done);
+        } else {
+            qFromLittleEndian<quint16>(from, count, result.data() + done);
+        }
+        done += count;
+        if (Progress) {
+            Progress(Start + done * qsizetype(sizeof(char16_t)));
+        }
     }
     return result;
 }

@@ -6,6 +6,8 @@
 #include <QtGlobal>
 #include <memory>
 
+#include "platform/CodePage.h"
+
 namespace arx {
 
 // The encodings a book can be read in. They travel as plain integers (the
@@ -60,10 +62,17 @@ public:
     QString ToUCS2(arx::TCharEncode Encode) const;
     QByteArray ToANSI(arx::TCharEncode Encode) const;
 
+    // The text ToUCS2 gives, for a caller that needs the bytes no more: they
+    // are handed back to the system as the text grows, so a book's bytes and
+    // its text are never both whole in memory. The component is then empty,
+    // as after Clear.
+    QString TakeUCS2(arx::TCharEncode Encode);
+
 private:
+    QString Convert(arx::TCharEncode Encode, const platform::DecodeProgress& Progress) const;
     const char* TextStart(arx::TCharEncode Encode) const;
     const char* BufferEnd() const;
-    QString Utf16Text(const char* Start, bool BigEndian) const;
+    QString Utf16Text(const char* Start, bool BigEndian, const platform::DecodeProgress& Progress) const;
 
     std::unique_ptr<char[]> FBuffer;
     qint32 FBufferSize = 0;

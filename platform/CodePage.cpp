@@ -1,8 +1,9 @@
 #include "platform/CodePage.h"
 
-#include "platform/HugePages.h"
+#include "platform/MemoryAdvice.h"
 
 #include <QtEndian>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <iconv.h>
@@ -17,6 +18,8 @@ namespace {
 constexpr const char* kAnsiCodePage = "CP936";
 constexpr const char* kUtf16 = (Q_BYTE_ORDER == Q_LITTLE_ENDIAN) ? "UTF-16LE" : "UTF-16BE";
 constexpr char16_t kReplacement = 0xFFFD;
+// Input bytes between two progress reports.
+constexpr qsizetype kProgressStretch = qsizetype(1) << 20;
 
 class Iconv {
 public:
@@ -46,7 +49,7 @@ private:
 
 } // namespace
 
-QString decodeAnsi(const char* data, qsizetype size)
+QString decodeAnsi(const char* data, qsizetype size, const DecodeProgress& progress)
 {
     if (size <= 0) {
         return {};
@@ -59,24 +62,33 @@ QString decodeAnsi(const char* data, qsizetype size)
     adviseHugePages(result.data(), size * qsizetype(sizeof(char16_t)));
     Iconv cd(kUtf16, kAnsiCodePage);
     char* in = const_cast<char*>(data);
-    size_t inLeft = static_cast<size_t>(size);
+    char* const end = in + size;
+    const qsizetype stretch = progress ? kProgressStretch : size;
     char* outStart = reinterpret_cast<char*>(result.data());
     char* out = outStart;
     size_t outLeft = static_cast<size_t>(size) * sizeof(char16_t);
-    while (inLeft > 0) {
+    char* stretchEnd = in + std::min(stretch, qsizetype(end - in));
+    while (in < end) {
+        size_t inLeft = static_cast<size_t>(stretchEnd - in);
         const int err = cd.convert(in, inLeft, out, outLeft);
-        if (err == 0) {
-            break;
-        }
-        if (err != EILSEQ && err != EINVAL) {
+        // A character cut by the stretch's end is taken whole by the next one.
+        const bool cut = err == EINVAL && stretchEnd < end;
+        if (err == EILSEQ || (err == EINVAL && !cut)) {
+            // Skip the one offending byte; the next byte may start a valid character.
+            std::memcpy(out, &kReplacement, sizeof kReplacement);
+            out += sizeof kReplacement;
+            outLeft -= sizeof kReplacement;
+            ++in;
+        } else if (err != 0 && !cut) {
             throw std::runtime_error("code page 936 decoding failed");
         }
-        // Skip the one offending byte; the next byte may start a valid character.
-        std::memcpy(out, &kReplacement, sizeof kReplacement);
-        out += sizeof kReplacement;
-        outLeft -= sizeof kReplacement;
-        ++in;
-        --inLeft;
+        if (in < stretchEnd && !cut) {
+            continue;
+        }
+        if (progress) {
+            progress(in);
+        }
+        stretchEnd += std::min(stretch, qsizetype(end - stretchEnd));
     }
     result.truncate(static_cast<qsizetype>((out - outStart) / sizeof(char16_t)));
     return result;
@@ -281,7 +293,23 @@ qsizetype decodeUtf8Into(const char* data, qsizetype size, char16_t* out)
     return out - first;
 }
 
-QString decodeUtf8(const char* data, qsizetype size)
+namespace {
+
+// Where a stretch of UTF-8 may end: before a byte that continues no
+// sequence, so no character, and no ill-formed part either, is cut in two.
+const char* utf8StretchEnd(const char* in, const char* end)
+{
+    auto p = reinterpret_cast<const unsigned char*>(in + std::min(kProgressStretch, qsizetype(end - in)));
+    const auto stop = reinterpret_cast<const unsigned char*>(end);
+    while (p < stop && isContinuation(*p)) {
+        ++p;
+    }
+    return reinterpret_cast<const char*>(p);
+}
+
+} // namespace
+
+QString decodeUtf8(const char* data, qsizetype size, const DecodeProgress& progress)
 {
     if (size <= 0) {
         return {};
@@ -289,7 +317,19 @@ QString decodeUtf8(const char* data, qsizetype size)
     // Decoded in place, in one pass: the result fits in `size` units.
     QString result(size, Qt::Uninitialized);
     adviseHugePages(result.data(), size * qsizetype(sizeof(char16_t)));
-    result.truncate(decodeUtf8Into(data, size, reinterpret_cast<char16_t*>(result.data())));
+    auto* const out = reinterpret_cast<char16_t*>(result.data());
+    qsizetype written = 0;
+    const char* in = data;
+    const char* const end = data + size;
+    while (in < end) {
+        const char* const stretchEnd = progress ? utf8StretchEnd(in, end) : end;
+        written += decodeUtf8Into(in, stretchEnd - in, out + written);
+        in = stretchEnd;
+        if (progress) {
+            progress(in);
+        }
+    }
+    result.truncate(written);
     return result;
 }
 

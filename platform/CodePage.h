@@ -2,15 +2,21 @@
 
 #include <QByteArray>
 #include <QString>
+#include <functional>
 
 // The system ANSI code page. Books and settings files are written on
 // simplified-Chinese systems, so it is code page 936 (GBK) whatever the
 // locale of this machine says.
 namespace platform {
 
+// Told, after each stretch of a long decoding, how far the input has been
+// read: nothing before readUpTo is looked at again. A caller that owns the
+// input can give those bytes back while the text grows.
+using DecodeProgress = std::function<void(const char* readUpTo)>;
+
 // Decodes code page 936 bytes. An invalid or truncated sequence becomes
 // U+FFFD and decoding goes on with the next byte.
-QString decodeAnsi(const char* data, qsizetype size);
+QString decodeAnsi(const char* data, qsizetype size, const DecodeProgress& progress = {});
 inline QString decodeAnsi(const QByteArray& bytes)
 {
     return decodeAnsi(bytes.constData(), bytes.size());
@@ -26,7 +32,7 @@ bool fitsAnsi(const QString& text);
 // or the well-formed start of a sequence that breaks off or is cut short by
 // the end) becomes one U+FFFD, as Unicode recommends. A byte-order mark is a
 // character like any other (U+FEFF); callers that expect one skip it.
-QString decodeUtf8(const char* data, qsizetype size);
+QString decodeUtf8(const char* data, qsizetype size, const DecodeProgress& progress = {});
 
 // decodeUtf8 into storage the caller provides: `out` has room for `size`
 // units (a byte never gives more than one). Returns the units written.

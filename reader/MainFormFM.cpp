@@ -162,11 +162,9 @@ void TMainForm::LoadDocument(arx::TCharEncode encode, bool detect)
     view->beginUpdate();
     view->clear();
     try {
-        const QString text = ArxTextFile1->ToUCS2(encode);
         // Every show of the book reads the file anew, so the raw bytes need
-        // not stay in memory beside the text while the view takes it in.
-        ArxTextFile1->Clear();
-        view->setText(text);
+        // not stay in memory beside the text, not even while it is decoded.
+        view->setText(ArxTextFile1->TakeUCS2(encode));
     } catch (const std::exception&) {
         view->clear();
     }

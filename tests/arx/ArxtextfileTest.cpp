@@ -180,6 +180,44 @@ TEST_F(ArxTextFileTest, EachLoadReplacesTheBuffer)
     EXPECT_EQ(file->ToUCS2(ceUTF8NoBOM), QStringLiteral("ab"));
 }
 
+// Taking the text decodes a long book in stretches of a megabyte and gives
+// the bytes back behind it; no stretch may cut a character or an ill-formed
+// part in two. Each book is shifted so that the first cut falls at every
+// place inside its repeated unit.
+TEST_F(ArxTextFileTest, TakingTheTextGivesExactlyWhatConvertingGives)
+{
+    const QByteArray gbk = platform::encodeAnsi(QStringLiteral("中文"));
+    const QByteArray utf8 = QStringLiteral("中😀é").toUtf8();
+    struct Case {
+        const char* name;
+        QByteArray mark;
+        QByteArray pad; // one shift step
+        QByteArray unit;
+        TCharEncode encode;
+    };
+    const Case cases[] = {
+        {"GBK", {}, "a", gbk + "\x81\x30\xFF" + gbk, ceANSI},
+        {"UTF-8", {}, "a", utf8 + "\xE4\xB8" + utf8 + "\x80\x80\x80\x80\x80\xF0\x9F", ceUTF8NoBOM},
+        {"UTF-8 with mark", "\xEF\xBB\xBF", "a", utf8, ceUTF8},
+        {"UTF-16", "\xFF\xFE", QByteArray("A\0", 2), QByteArray("\x2D\x4E\x3D\xD8\x00\xDE", 6), ceUCS2},
+        {"UTF-16 big-endian", "\xFE\xFF", QByteArray("\0A", 2), QByteArray("\x4E\x2D\xD8\x3D\xDE\x00", 6),
+         ceUCS2BE},
+    };
+    const qsizetype units = ((qsizetype(17) << 16) / 16); // just over the first megabyte, in 16-byte units
+    for (const Case& c : cases) {
+        const QByteArray body = c.unit.repeated(units * 16 / c.unit.size());
+        for (qsizetype shift = 0; shift * c.pad.size() < c.unit.size(); ++shift) {
+            SCOPED_TRACE(std::string(c.name) + " shifted by " + std::to_string(shift));
+            load(c.mark + c.pad.repeated(shift) + body);
+            const QString converted = file->ToUCS2(c.encode);
+            ASSERT_GT(converted.size(), 1 << 18);
+            ASSERT_TRUE(file->TakeUCS2(c.encode) == converted);
+            ASSERT_TRUE(file->ToUCS2(c.encode).isEmpty()) << "the bytes are gone";
+        }
+    }
+    EXPECT_TRUE(file->TakeUCS2(ceANSI).isEmpty()) << "nothing loaded, nothing to take";
+}
+
 TEST_F(ArxTextFileTest, CorpusGbkReadsAsItsUtf8Twin)
 {
     const QString dir = QStringLiteral(READER_CORPUS_DIR "/");

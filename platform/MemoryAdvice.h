@@ -11,4 +11,9 @@ namespace platform {
 // Small buffers and systems without transparent huge pages are left alone.
 void adviseHugePages(void* data, qsizetype size);
 
+// Hands the whole pages inside [data, data + size) back to the system while
+// the buffer lives on: a book's bytes, once decoded, need not stay beside its
+// text. The released pages read as zeros afterwards.
+void releasePages(void* data, qsizetype size);
+
 } // namespace platform
