@@ -5,11 +5,12 @@
 #include <utility>
 #if defined(__linux__)
 #include <sys/mman.h>
-#include <unistd.h>
 #endif
 
 namespace platform {
 namespace {
+
+constexpr std::uintptr_t kHugePage = std::uintptr_t(2) << 20;
 
 // The part of [data, data + size) made of whole pages of pageSize bytes.
 std::pair<std::uintptr_t, std::uintptr_t> wholePages(void* data, qsizetype size, std::uintptr_t pageSize)
@@ -25,7 +26,6 @@ std::pair<std::uintptr_t, std::uintptr_t> wholePages(void* data, qsizetype size,
 void adviseHugePages([[maybe_unused]] void* data, [[maybe_unused]] qsizetype size)
 {
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
-    constexpr std::uintptr_t kHugePage = std::uintptr_t(2) << 20;
     // Only whole huge pages inside the buffer: the advice must not reach
     // memory around it that others are using.
     const auto [first, last] = wholePages(data, size, kHugePage);
@@ -40,9 +40,10 @@ void adviseHugePages([[maybe_unused]] void* data, [[maybe_unused]] qsizetype siz
 void releasePages([[maybe_unused]] void* data, [[maybe_unused]] qsizetype size)
 {
 #if defined(__linux__)
-    // Whole pages only, for the same reason; the allocator's own bookkeeping
-    // around the buffer stays untouched.
-    const auto [first, last] = wholePages(data, size, static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE)));
+    // Whole huge pages only: the allocator's own bookkeeping around the
+    // buffer stays untouched, and a huge page given back whole is cheap
+    // where part of one would first have to be split into small pages.
+    const auto [first, last] = wholePages(data, size, kHugePage);
     if (last > first) {
         madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
     }
