@@ -12,8 +12,8 @@ class QWidget;
 namespace arx {
 
 // Message boxes, modal and on top of all windows; a null owner means the
-// main window. AskBox and WarnBox default to Cancel and
-// count closing the box as Cancel.
+// main window. AskBox and WarnBox default to Cancel and count closing the
+// box as Cancel.
 int HintBox(const QString& Text, const QString& Caption, QWidget* Owner = nullptr);
 bool AskBox(const QString& Text, const QString& Caption, QWidget* Owner = nullptr);
 bool WarnBox(const QString& Text, const QString& Caption, QWidget* Owner = nullptr);

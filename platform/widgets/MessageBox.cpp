@@ -52,7 +52,6 @@ BoxResult showMessageBox(const BoxRequest& request)
     // takes the box with it, and that must not be a second destruction.
     QPointer<QMessageBox> box = new QMessageBox(toQtIcon(request.icon), request.caption, request.text,
                                                 QMessageBox::NoButton, ownerOrMainWindow(request.owner));
-    box->setAttribute(Qt::WA_DeleteOnClose, false);
     box->setWindowFlag(Qt::WindowStaysOnTopHint);
     QPushButton* ok = box->addButton(QStringLiteral("确定"), QMessageBox::AcceptRole);
     if (request.buttons == BoxButtons::OkCancel) {
