@@ -1,13 +1,12 @@
 #include "platform/MemIniFile.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QtEndian>
 #include <limits>
 #include <stdexcept>
 
+#include "platform/AtomicFile.h"
 #include "platform/CodePage.h"
 
 namespace {
@@ -177,13 +176,6 @@ QByteArray Encode(const QString& text, TMemIniFile::TEncoding encoding)
         break;
     }
     return platform::encodeAnsi(text);
-}
-
-std::runtime_error WriteError(const QString& fileName, const QString& reason)
-{
-    return std::runtime_error(QStringLiteral("无法保存文件 %1：%2")
-                                  .arg(QDir::toNativeSeparators(fileName), reason)
-                                  .toStdString());
 }
 
 } // namespace
@@ -380,25 +372,10 @@ void TMemIniFile::UpdateFile()
     }
     if (FUnreadable && QFileInfo::exists(FFileName)) {
         // What could not be read would be lost for good if written over.
-        throw WriteError(FFileName, QStringLiteral("原有的文件无法读取，未被覆盖"));
+        throw platform::saveError(FFileName, QStringLiteral("原有的文件无法读取，未被覆盖"));
     }
     const QString text = Text();
     const TEncoding encoding = EncodingFor(text);
-    const QByteArray bytes = Encode(text, encoding);
-    // The new content goes to a temporary file beside the old one, which is
-    // replaced only once everything is on disk: a full disk or a crash in
-    // between must never leave the user with a truncated settings file.
-    QSaveFile file(FFileName);
-    if (!file.open(QIODevice::WriteOnly)) {
-        throw WriteError(FFileName, file.errorString());
-    }
-    if (file.write(bytes) != bytes.size()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        throw WriteError(FFileName, reason);
-    }
-    if (!file.commit()) {
-        throw WriteError(FFileName, file.errorString());
-    }
+    platform::writeFileAtomically(FFileName, Encode(text, encoding));
     FEncoding = encoding;
 }

@@ -3,13 +3,12 @@
 #include <QDir>
 #include <QFile>
 #include <climits>
-#include <csignal>
 #include <random>
 #include <stdexcept>
-#include <sys/resource.h>
 
 #include "platform/CodePage.h"
 #include "platform/MemIniFile.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/TempAppDir.h"
 
 namespace {
@@ -221,29 +220,6 @@ TEST(MemIniFileFlush, FailureThrowsNamingTheFileAndKeepsTheOldFile)
     EXPECT_THROW(unbound.UpdateFile(), std::runtime_error);
 }
 
-namespace {
-// A file size limit makes writes fail as on a full disk, even for root.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &FOld);
-        FOldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = FOld;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &FOld);
-        std::signal(SIGXFSZ, FOldHandler);
-    }
-
-private:
-    rlimit FOld{};
-    void (*FOldHandler)(int) = nullptr;
-};
-} // namespace
 
 TEST(MemIniFileFlush, FullDiskLeavesTheOldFileWhole)
 {
