@@ -6,6 +6,7 @@
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
@@ -16,9 +17,14 @@
 #include <QStyle>
 #include <QTimer>
 #include <exception>
+#include <limits>
+#include <stdexcept>
 
 #include "arx/widgets/Arxbaseui.h"
 #include "arx/widgets/Arxdynamicmenu.h"
+#include "bookmarks/Bookmake.h"
+#include "bookmarks/widgets/AddBookmarkFormFM.h"
+#include "bookmarks/widgets/BookmarkManagerFormFM.h"
 #include "platform/widgets/FindDialog.h"
 #include "platform/widgets/OpenDialog.h"
 #include "platform/widgets/TextView.h"
@@ -31,6 +37,55 @@ namespace {
 constexpr int kClientWidth = 674;
 constexpr int kClientHeight = 436;
 const QString kMissingFileSuffix = QStringLiteral(" 文件不存在!");
+
+// A bookmark's position as the file keeps it: decimal digits with an
+// optional sign, fitting 32 bits, nothing else.
+int StrictPosition(const QString& text)
+{
+    const auto invalid = [&text] {
+        return std::runtime_error(QStringLiteral("“%1”不是有效的书签位置").arg(text).toStdString());
+    };
+    qsizetype i = 0;
+    const bool negative = !text.isEmpty() && text[0] == u'-';
+    if (!text.isEmpty() && (text[0] == u'-' || text[0] == u'+')) {
+        ++i;
+    }
+    if (i == text.size()) {
+        throw invalid();
+    }
+    qint64 value = 0;
+    for (; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c < u'0' || c > u'9') {
+            throw invalid();
+        }
+        value = value * 10 + (c - u'0');
+        if (value > qint64(std::numeric_limits<int>::max()) + 1) {
+            throw invalid();
+        }
+    }
+    value = negative ? -value : value;
+    if (value > std::numeric_limits<int>::max()) {
+        throw invalid();
+    }
+    return static_cast<int>(value);
+}
+
+// Runs at the end of its scope, however the scope is left.
+template <class F>
+class TAtExit {
+public:
+    explicit TAtExit(F action)
+        : FAction(std::move(action))
+    {
+    }
+    ~TAtExit() { FAction(); }
+    TAtExit(const TAtExit&) = delete;
+    TAtExit& operator=(const TAtExit&) = delete;
+
+private:
+    F FAction;
+};
 
 } // namespace
 
@@ -75,6 +130,7 @@ void TMainForm::ConnectEvents()
 {
     ConnectReadingEvents();
     ConnectDisplayEvents();
+    ConnectBookmarkEvents();
     ConnectCommandEvents();
 }
 
@@ -103,6 +159,19 @@ void TMainForm::ConnectDisplayEvents()
     connect(ui.cbbAutoDisplay, &QComboBox::activated, this, &TMainForm::cbbAutoDisplayChange);
     connect(ui.edtAutoScroll, &QSpinBox::valueChanged, this, &TMainForm::edtAutoScrollChange);
     connect(ui.edtAutoPage, &QSpinBox::valueChanged, this, &TMainForm::edtAutoPageChange);
+}
+
+void TMainForm::ConnectBookmarkEvents()
+{
+    connect(ui.btnBookmark, &QPushButton::clicked, this, &TMainForm::btnBookmarkClick);
+    ArxDynamicMenuBookmark->SetOnLoad([this](QObject* sender) { ArxDynamicMenuBookmarkLoad(sender); });
+    ArxDynamicMenuBookmark->SetOnMenuClick([this](QObject* sender) { ArxDynamicMenuBookmarkMenuClick(sender); });
+    for (QAction* add : {ui.mmAddBookmark1, ui.mmAddBookmark2}) {
+        connect(add, &QAction::triggered, this, &TMainForm::mmAddBookmark1Click);
+    }
+    for (QAction* manage : {ui.mmBookmarkManager1, ui.mmBookmarkManager2}) {
+        connect(manage, &QAction::triggered, this, &TMainForm::mmBookmarkManager1Click);
+    }
 }
 
 void TMainForm::ConnectCommandEvents()
@@ -267,6 +336,62 @@ void TMainForm::dlgFind1Find()
 void TMainForm::mmTextCopyClick()
 {
     arx::CopyToClipboard(ui.bsSkinRichEdit1->selectedText());
+}
+
+void TMainForm::btnBookmarkClick()
+{
+    ArxDynamicMenuBookmark->Load();
+    arx::PopMenu(ui.pmBookmark, ui.btnBookmark, 0, 0);
+}
+
+void TMainForm::ArxDynamicMenuBookmarkLoad(QObject*)
+{
+    if (!FBookmarkMenuStale) {
+        return;
+    }
+    TBookmark bookmarks;
+    ArxDynamicMenuBookmark->Clear();
+    bookmarks.Load();
+    for (int i = 0; i < bookmarks.FBook->Count(); ++i) {
+        const TBaseBookmark* bookmark = bookmarks.FBook->Get(i);
+        QAction* item = ArxDynamicMenuBookmark->Add(bookmark->Title);
+        item->setData(StrictPosition(bookmark->Pos));
+    }
+    FBookmarkMenuStale = false;
+}
+
+void TMainForm::ArxDynamicMenuBookmarkMenuClick(QObject* Sender)
+{
+    const auto* item = qobject_cast<QAction*>(Sender);
+    if (!item) {
+        return;
+    }
+    StopAutoDisplay();
+    TTextView* view = ui.bsSkinRichEdit1;
+    view->setHideSelection(false);
+    view->setSelStart(item->data().toInt());
+    view->setViewFocus();
+    view->setHideSelection(true);
+}
+
+void TMainForm::mmAddBookmark1Click()
+{
+    const TAtExit markStale([this] { FBookmarkMenuStale = true; });
+    auto* form = new TAddBookmarkForm(this);
+    const TTextView* view = ui.bsSkinRichEdit1;
+    const QString selected = view->selectedText();
+    form->FPos = view->selStart();
+    form->edtTitle->setText(selected.isEmpty() ? QFileInfo(FFileName).fileName() : selected);
+    arx::SetFormPosAtMouse(form);
+    arx::FormShowModal(form);
+}
+
+void TMainForm::mmBookmarkManager1Click()
+{
+    const TAtExit markStale([this] { FBookmarkMenuStale = true; });
+    auto* form = new TBookmarkManagerForm(this);
+    arx::SetFormPosAtMouse(form);
+    arx::FormShowModal(form);
 }
 
 void TMainForm::cbbAutoDisplayChange(int index)

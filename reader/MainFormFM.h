@@ -38,6 +38,7 @@ private:
     void ConnectEvents();
     void ConnectReadingEvents();
     void ConnectDisplayEvents();
+    void ConnectBookmarkEvents();
     void ConnectCommandEvents();
 
     void btnOpenClick();
@@ -49,6 +50,11 @@ private:
     void btnFindClick();
     void dlgFind1Find();
     void mmTextCopyClick();
+    void btnBookmarkClick();
+    void ArxDynamicMenuBookmarkLoad(QObject* Sender);
+    void ArxDynamicMenuBookmarkMenuClick(QObject* Sender);
+    void mmAddBookmark1Click();
+    void mmBookmarkManager1Click();
     void cbbAutoDisplayChange(int index);
     void edtAutoScrollChange();
     void edtAutoPageChange();
@@ -67,6 +73,8 @@ private:
     TArxDynamicMenu* ArxDynamicMenuBookmark = nullptr;
 
     QString FFileName;
+    // The bookmark menu is rebuilt from Bookmark.xml before it is next shown.
+    bool FBookmarkMenuStale = true;
     std::unique_ptr<TFileHistory> FFileHistory;
     std::unique_ptr<TDisplay> FDisplay;
 };

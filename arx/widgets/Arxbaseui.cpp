@@ -7,8 +7,10 @@
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMimeData>
+#include <QScreen>
 #include <QThread>
 #include <QUrl>
+#include <algorithm>
 #include <memory>
 
 #include "platform/widgets/MessageBox.h"
@@ -84,9 +86,24 @@ void FormShowModal(QDialog* Form)
 
 void SetFormPosAtMouse(QWidget* Form)
 {
-    if (Form) {
-        Form->move(QCursor::pos());
+    if (!Form) {
+        return;
     }
+    const QPoint mouse = QCursor::pos();
+    QPoint topLeft = mouse;
+    // A dialog opened near the screen's edge would hang partly off it, its
+    // buttons out of reach; it moves back just as far as needed.
+    const QScreen* screen = QGuiApplication::screenAt(mouse);
+    if (!screen) {
+        screen = QGuiApplication::primaryScreen();
+    }
+    if (screen) {
+        const QRect area = screen->availableGeometry();
+        const QSize size = Form->frameGeometry().size();
+        topLeft.setX(std::max(area.left(), std::min(mouse.x(), area.left() + area.width() - size.width())));
+        topLeft.setY(std::max(area.top(), std::min(mouse.y(), area.top() + area.height() - size.height())));
+    }
+    Form->move(topLeft);
 }
 
 void PopMenu(QMenu* Menu)

@@ -28,7 +28,8 @@ void ShellOpen(const QString& File, const QString& Parameters = QString(),
 
 // Shows the form modally and destroys it afterwards, on every path.
 void FormShowModal(QDialog* Form);
-// Moves the form's top-left corner to the mouse cursor.
+// Moves the form's top-left corner to the mouse cursor, or as near to it
+// as keeps the form on the cursor's screen.
 void SetFormPosAtMouse(QWidget* Form);
 
 // Pops the menu up at the mouse cursor.

@@ -28,77 +28,8 @@
 #include "reader/Config.h"
 #include "reader/Display.h"
 #include "reader/MainFormFM.h"
+#include "tests/reader/MainFormFixture.h"
 #include "tests/support/TempAppDir.h"
-
-namespace {
-
-QString Chapter(int lines)
-{
-    QString text;
-    for (int i = 0; i < lines; ++i) {
-        text += QStringLiteral("　　第%1行，床前明月光，疑是地上霜。举头望明月，低头思故乡。\r\n").arg(i);
-    }
-    return text;
-}
-
-bool WaitFor(const std::function<bool()>& condition, int ms = 3000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition() && clock.elapsed() < ms) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return condition();
-}
-
-class MainFormTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        platform::setMessageBoxHandler([this](const platform::BoxRequest& r) {
-            boxes.append(r);
-            return platform::BoxResult::Ok;
-        });
-        form = std::make_unique<TMainForm>();
-        form->show();
-    }
-
-    void TearDown() override
-    {
-        form.reset();
-        platform::setMessageBoxHandler({});
-        platform::setModalHook({});
-    }
-
-    TTextView* view() const { return form->Ui().bsSkinRichEdit1; }
-    const TMainFormUi& ui() const { return form->Ui(); }
-
-    QString WriteGbk(const QString& name, const QString& text) const
-    {
-        return app.write(name, platform::encodeAnsi(text));
-    }
-
-    void Drop(const QStringList& paths)
-    {
-        QList<QUrl> urls;
-        for (const QString& p : paths) {
-            urls << QUrl::fromLocalFile(p);
-        }
-        auto* data = new QMimeData;
-        data->setUrls(urls);
-        QDropEvent drop(QPointF(50, 50), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
-        // Straight to the window's handler: QApplication only routes drops
-        // that a real drag started.
-        static_cast<QObject*>(form.get())->event(&drop);
-        delete data;
-    }
-
-    TempAppDir app;
-    QList<platform::BoxRequest> boxes;
-    std::unique_ptr<TMainForm> form;
-};
-
-} // namespace
 
 TEST_F(MainFormTest, WindowHasItsTitleSizeAndControls)
 {

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QCursor>
+#include <QScreen>
 #include <QDialog>
 #include <QKeyEvent>
 #include <QMainWindow>
@@ -121,6 +123,19 @@ TEST(FormShowModal, DestroysTheFormOnEveryPath)
     platform::setModalHook([](QDialog*) -> int { throw std::runtime_error("boom"); });
     EXPECT_THROW(arx::FormShowModal(failing), std::runtime_error);
     EXPECT_TRUE(failing.isNull());
+}
+
+TEST(SetFormPosAtMouse, TopLeftAtTheCursorButNeverOffTheScreen)
+{
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    QDialog form;
+    form.setFixedSize(242, 104);
+    QCursor::setPos(area.topLeft() + QPoint(30, 40));
+    arx::SetFormPosAtMouse(&form);
+    EXPECT_EQ(form.pos(), area.topLeft() + QPoint(30, 40));
+    QCursor::setPos(area.bottomRight() - QPoint(5, 5));
+    arx::SetFormPosAtMouse(&form);
+    EXPECT_EQ(form.frameGeometry().bottomRight(), area.bottomRight());
 }
 
 TEST(PopMenu, OpensUnderTheControlsBottomLeftCorner)
