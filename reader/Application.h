@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QApplication>
-#include <exception>
 
 // The application object. An error raised by a handler the user started
 // ends in one error box and the program goes on, instead of unwinding
@@ -12,7 +11,3 @@ public:
 
     bool notify(QObject* receiver, QEvent* event) override;
 };
-
-// Shows the standard error box for an escaped error: its message, or an
-// empty one for a thrown object that is not an exception.
-void ShowException(std::exception_ptr error);

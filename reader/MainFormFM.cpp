@@ -71,22 +71,6 @@ int StrictPosition(const QString& text)
     return static_cast<int>(value);
 }
 
-// Runs at the end of its scope, however the scope is left.
-template <class F>
-class TAtExit {
-public:
-    explicit TAtExit(F action)
-        : FAction(std::move(action))
-    {
-    }
-    ~TAtExit() { FAction(); }
-    TAtExit(const TAtExit&) = delete;
-    TAtExit& operator=(const TAtExit&) = delete;
-
-private:
-    F FAction;
-};
-
 } // namespace
 
 TMainForm::TMainForm(QWidget* parent)
@@ -163,14 +147,16 @@ void TMainForm::ConnectDisplayEvents()
 
 void TMainForm::ConnectBookmarkEvents()
 {
-    connect(ui.btnBookmark, &QPushButton::clicked, this, &TMainForm::btnBookmarkClick);
+    // Bookmark.xml is the user's to edit, so each of these may fail; the
+    // error box says why, and the window goes on.
+    connect(ui.btnBookmark, &QPushButton::clicked, this, arx::Reported([this] { btnBookmarkClick(); }));
     ArxDynamicMenuBookmark->SetOnLoad([this](QObject* sender) { ArxDynamicMenuBookmarkLoad(sender); });
     ArxDynamicMenuBookmark->SetOnMenuClick([this](QObject* sender) { ArxDynamicMenuBookmarkMenuClick(sender); });
     for (QAction* add : {ui.mmAddBookmark1, ui.mmAddBookmark2}) {
-        connect(add, &QAction::triggered, this, &TMainForm::mmAddBookmark1Click);
+        connect(add, &QAction::triggered, this, arx::Reported([this] { mmAddBookmark1Click(); }));
     }
     for (QAction* manage : {ui.mmBookmarkManager1, ui.mmBookmarkManager2}) {
-        connect(manage, &QAction::triggered, this, &TMainForm::mmBookmarkManager1Click);
+        connect(manage, &QAction::triggered, this, arx::Reported([this] { mmBookmarkManager1Click(); }));
     }
 }
 
@@ -376,7 +362,9 @@ void TMainForm::ArxDynamicMenuBookmarkMenuClick(QObject* Sender)
 
 void TMainForm::mmAddBookmark1Click()
 {
-    const TAtExit markStale([this] { FBookmarkMenuStale = true; });
+    // Whatever happens in the dialog, the menu reads the file again; while
+    // the dialog is open the menu cannot be shown anyway.
+    FBookmarkMenuStale = true;
     auto* form = new TAddBookmarkForm(this);
     const TTextView* view = ui.bsSkinRichEdit1;
     const QString selected = view->selectedText();
@@ -388,7 +376,7 @@ void TMainForm::mmAddBookmark1Click()
 
 void TMainForm::mmBookmarkManager1Click()
 {
-    const TAtExit markStale([this] { FBookmarkMenuStale = true; });
+    FBookmarkMenuStale = true;
     auto* form = new TBookmarkManagerForm(this);
     arx::SetFormPosAtMouse(form);
     arx::FormShowModal(form);

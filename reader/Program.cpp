@@ -5,6 +5,7 @@
 #include <exception>
 #include <memory>
 
+#include "arx/widgets/Arxbaseui.h"
 #include "platform/DisplayServer.h"
 #include "reader/Application.h"
 #include "reader/MainFormFM.h"
@@ -26,7 +27,7 @@ int RunReader(int argc, char** argv)
         mainForm->show();
         QApplication::exec();
     } catch (...) {
-        ShowException(std::current_exception());
+        arx::ShowException(std::current_exception());
     }
     return 0;
 }

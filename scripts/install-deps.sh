@@ -9,7 +9,7 @@ packages=(
   libcurl4-openssl-dev libxml2-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev libcpp-httplib-dev
   fonts-wqy-microhei fonts-arphic-uming fonts-dejavu-core fontconfig
-  xvfb x11-apps imagemagick xauth
+  xvfb x11-apps imagemagick xauth xdotool
   python3
 )
 

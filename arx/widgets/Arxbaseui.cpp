@@ -69,6 +69,18 @@ int ErrorBox(const QString& Text, const QString& Caption, QWidget* Owner)
     return IdOk;
 }
 
+void ShowException(std::exception_ptr Error)
+{
+    QString message;
+    try {
+        std::rethrow_exception(Error);
+    } catch (const std::exception& e) {
+        message = QString::fromUtf8(e.what());
+    } catch (...) {
+    }
+    ErrorBox(message, QStringLiteral("错误"));
+}
+
 void ShellOpen(const QString& File, const QString& Parameters, const QString& Directory)
 {
     Q_UNUSED(Parameters);

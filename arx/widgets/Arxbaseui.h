@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QString>
+#include <exception>
+#include <utility>
 
 class QDialog;
 class QMenu;
@@ -20,6 +22,26 @@ bool WarnBox(const QString& Text, const QString& Caption, QWidget* Owner = nullp
 int ErrorBox(const QString& Text, const QString& Caption, QWidget* Owner = nullptr);
 // The result code of a box closed with OK.
 constexpr int IdOk = 1;
+
+// The standard error box for an error that escaped an operation the user
+// started: its message (empty for a thrown object that is no exception),
+// caption "错误".
+void ShowException(std::exception_ptr Error);
+
+// A slot or event handler that runs Handler and shows its errors with
+// ShowException on the spot. Qt's signal code is not built to let an
+// exception pass through it, so none may leave a slot.
+template <class F>
+auto Reported(F Handler)
+{
+    return [Handler = std::move(Handler)](auto&&...) {
+        try {
+            Handler();
+        } catch (...) {
+            ShowException(std::current_exception());
+        }
+    };
+}
 
 // Opens a document or address with the desktop's "open" action. Parameters
 // and directory are accepted for the callers' sake; the desktop takes none.

@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "arx/widgets/Arxbaseui.h"
 #include "bookmarks/Bookmake.h"
 #include "bookmarks/widgets/BookmarkDialog.h"
 
@@ -23,7 +24,7 @@ TAddBookmarkForm::TAddBookmarkForm(QWidget* owner)
     setTabOrder(edtTitle, btnAdd);
     setTabOrder(btnAdd, btnCancel);
     edtTitle->setFocus();
-    connect(btnAdd, &QPushButton::clicked, this, &TAddBookmarkForm::btnAddClick);
+    connect(btnAdd, &QPushButton::clicked, this, arx::Reported([this] { btnAddClick(); }));
     connect(btnCancel, &QPushButton::clicked, this, &TAddBookmarkForm::btnCancelClick);
 }
 

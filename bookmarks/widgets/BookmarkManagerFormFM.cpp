@@ -3,6 +3,7 @@
 #include <QListWidget>
 #include <QPushButton>
 
+#include "arx/widgets/Arxbaseui.h"
 #include "bookmarks/Bookmake.h"
 #include "bookmarks/widgets/BookmarkDialog.h"
 
@@ -39,7 +40,7 @@ TBookmarkManagerForm::TBookmarkManagerForm(QWidget* owner)
     lstTitleList->setFocus();
     connect(btnDelete, &QPushButton::clicked, this, &TBookmarkManagerForm::btnDeleteClick);
     connect(btnClear, &QPushButton::clicked, this, &TBookmarkManagerForm::btnClearClick);
-    connect(btnSave, &QPushButton::clicked, this, &TBookmarkManagerForm::btnSaveClick);
+    connect(btnSave, &QPushButton::clicked, this, arx::Reported([this] { btnSaveClick(); }));
     connect(btnCancel, &QPushButton::clicked, this, &TBookmarkManagerForm::btnCancelClick);
     LoadTitleList();
 }

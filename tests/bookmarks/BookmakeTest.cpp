@@ -65,6 +65,15 @@ TEST(BookmarkStore, FollowsConfigIniWhenTheProgramFolderIsReadOnly)
     EXPECT_FALSE(QFile::exists(app.file("Bookmark.xml")));
 }
 
+TEST(BookmarkStore, AMissingFolderIsAnErrorNotAFolder)
+{
+    TempAppDir app;
+    TBookmark file;
+    file.FileName = app.file("gone/Bookmark.xml");
+    EXPECT_THROW(file.Load(), std::runtime_error);
+    EXPECT_FALSE(QDir(app.file("gone")).exists());
+}
+
 TEST(BookmarkStore, FileLayoutByteForByte)
 {
     TempAppDir app;

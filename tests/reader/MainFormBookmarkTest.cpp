@@ -9,7 +9,6 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTimer>
-#include <stdexcept>
 
 #include "arx/widgets/Arxdynamicmenu.h"
 #include "bookmarks/Bookmake.h"
@@ -54,9 +53,11 @@ protected:
         return seen;
     }
 
-    void WriteBookmarks(const QByteArray& rows)
+    void WriteBookmarks(const QString& rows)
     {
-        app.write("Bookmark.xml", "<?xml version=\"1.0\" encoding=\"GB2312\"?>\n<Root>" + rows + "</Root>");
+        app.write("Bookmark.xml",
+                  platform::encodeAnsi(QStringLiteral("<?xml version=\"1.0\" encoding=\"GB2312\"?>\n<Root>") + rows
+                                       + QStringLiteral("</Root>")));
     }
 
     QString proposedTitle;
@@ -137,8 +138,7 @@ TEST_F(MainFormBookmarkTest, ChoosingABookmarkStopsAutoScrollAndMovesTheCaretInt
     const int middle = view()->textLength() / 2;
     WriteBookmarks(QStringLiteral("<Bookmark title=\"中间\" pos=\"%1\"/><Bookmark title=\"末尾之后\" pos=\"99999999\"/>"
                                   "<Bookmark title=\"负数\" pos=\"-5\"/>")
-                       .arg(middle)
-                       .toUtf8());
+                       .arg(middle));
     ui().cbbAutoDisplay->setCurrentIndex(1);
     emit ui().cbbAutoDisplay->activated(1);
     ASSERT_TRUE(ui().AutoScrollTimer->isActive());
@@ -163,9 +163,12 @@ TEST_F(MainFormBookmarkTest, APositionThatIsNoNumberFailsTheMenuUntilMended)
     const QStringList bad = {"12abc", "", " 5", "0x10", "１２", "2147483648"};
     for (const QString& pos : bad) {
         WriteBookmarks(QStringLiteral("<Bookmark title=\"good\" pos=\"+7\"/><Bookmark title=\"bad\" pos=\"%1\"/>")
-                           .arg(pos)
-                           .toUtf8());
-        EXPECT_THROW(ui().btnBookmark->click(), std::runtime_error) << pos.toStdString();
+                           .arg(pos));
+        boxes.clear();
+        ui().btnBookmark->click();
+        ASSERT_EQ(boxes.size(), 1) << pos.toStdString();
+        EXPECT_EQ(boxes[0].caption, QStringLiteral("错误"));
+        EXPECT_TRUE(boxes[0].text.contains(QStringLiteral("“%1”").arg(pos))) << boxes[0].text.toStdString();
         EXPECT_FALSE(ui().pmBookmark->isVisible());
         ASSERT_NE(BookmarkItem(0), nullptr);
         EXPECT_EQ(BookmarkItem(0)->data().toInt(), 7) << "what came before stays";
@@ -177,9 +180,15 @@ TEST_F(MainFormBookmarkTest, APositionThatIsNoNumberFailsTheMenuUntilMended)
 
 TEST_F(MainFormBookmarkTest, ABrokenFileChangesNothingOnDisk)
 {
-    const QByteArray broken = "<Root><Bookmark title=\"x\"/></Root>";
+    const QByteArray broken = "<Root><Bookmark pos=\"1\"/></Root>";
     app.write("Bookmark.xml", broken);
-    EXPECT_THROW(ui().btnBookmark->click(), std::runtime_error);
-    EXPECT_THROW(ui().mmBookmarkManager1->trigger(), std::runtime_error);
+    ui().btnBookmark->click();
+    EXPECT_FALSE(ui().pmBookmark->isVisible());
+    ui().mmBookmarkManager1->trigger();
+    ASSERT_EQ(boxes.size(), 2);
+    for (const platform::BoxRequest& box : boxes) {
+        EXPECT_TRUE(box.text.contains(QStringLiteral("title"))) << box.text.toStdString();
+        EXPECT_EQ(box.icon, platform::BoxIcon::Error);
+    }
     EXPECT_EQ(app.read("Bookmark.xml"), broken);
 }

@@ -361,20 +361,3 @@ TEST_F(MainFormTest, UnwritableConfigStopsTheOpenBeforeTheBookIsLoaded)
     EXPECT_EQ(form->FileHistory()->GetList().last(), next);
     EXPECT_EQ(view()->text(), QStringLiteral("原来的书"));
 }
-
-TEST(ApplicationErrors, AnEscapedErrorShowsItsMessageInTheErrorBox)
-{
-    QList<platform::BoxRequest> boxes;
-    platform::setMessageBoxHandler([&](const platform::BoxRequest& r) {
-        boxes.append(r);
-        return platform::BoxResult::Ok;
-    });
-    ShowException(std::make_exception_ptr(std::runtime_error("无法保存文件 Config.ini")));
-    ShowException(std::make_exception_ptr(42));
-    platform::setMessageBoxHandler({});
-    ASSERT_EQ(boxes.size(), 2);
-    EXPECT_EQ(boxes[0].text, QStringLiteral("无法保存文件 Config.ini"));
-    EXPECT_EQ(boxes[0].caption, QStringLiteral("错误"));
-    EXPECT_EQ(boxes[0].icon, platform::BoxIcon::Error);
-    EXPECT_EQ(boxes[1].text, QString());
-}

@@ -111,6 +111,28 @@ TEST(MessageBoxes, RealBoxWithoutOwnerBelongsToTheMainWindowAndSurvivesAClosingD
     EXPECT_FALSE(arx::WarnBox("对话框已关闭", "警告", dialog));
 }
 
+TEST(ShowException, AnEscapedErrorShowsItsMessageInTheErrorBox)
+{
+    QList<platform::BoxRequest> boxes;
+    platform::setMessageBoxHandler([&](const platform::BoxRequest& r) {
+        boxes.append(r);
+        return platform::BoxResult::Ok;
+    });
+    arx::ShowException(std::make_exception_ptr(std::runtime_error("无法保存文件 Config.ini")));
+    arx::ShowException(std::make_exception_ptr(42));
+    // A handler wrapped for a slot reports instead of throwing into Qt.
+    QPushButton button;
+    QObject::connect(&button, &QPushButton::clicked, arx::Reported([] { throw std::runtime_error("书签"); }));
+    button.click();
+    platform::setMessageBoxHandler({});
+    ASSERT_EQ(boxes.size(), 3);
+    EXPECT_EQ(boxes[0].text, QStringLiteral("无法保存文件 Config.ini"));
+    EXPECT_EQ(boxes[0].caption, QStringLiteral("错误"));
+    EXPECT_EQ(boxes[0].icon, platform::BoxIcon::Error);
+    EXPECT_EQ(boxes[1].text, QString());
+    EXPECT_EQ(boxes[2].text, QStringLiteral("书签"));
+}
+
 TEST(FormShowModal, DestroysTheFormOnEveryPath)
 {
     SeamGuard guard;

@@ -10,6 +10,7 @@
 #include "bookmarks/Bookmake.h"
 #include "bookmarks/widgets/AddBookmarkFormFM.h"
 #include "bookmarks/widgets/BookmarkManagerFormFM.h"
+#include "platform/widgets/MessageBox.h"
 #include "tests/support/TempAppDir.h"
 
 namespace {
@@ -57,6 +58,18 @@ QWidget* NextTabStop(QWidget* w)
         }
     }
     return nullptr;
+}
+
+QList<platform::BoxRequest> ClickRecordingBoxes(QPushButton* button)
+{
+    QList<platform::BoxRequest> boxes;
+    platform::setMessageBoxHandler([&](const platform::BoxRequest& r) {
+        boxes.append(r);
+        return platform::BoxResult::Ok;
+    });
+    button->click();
+    platform::setMessageBoxHandler({});
+    return boxes;
 }
 
 bool HasNoCloseButton(const QWidget* w)
@@ -110,17 +123,30 @@ TEST(AddBookmarkForm, AddAppendsExactlyWhatIsTypedCancelWritesNothing)
     EXPECT_EQ(Stored(), (QStringList{"旧@3", "  第十章 & 尾声 @1234", "  第十章 & 尾声 @1234", "@0"}));
 }
 
-TEST(AddBookmarkForm, ABrokenFileKeepsTheDialogOpenAndTheFileAsItWas)
+TEST(AddBookmarkForm, AFileThatCannotTakeItKeepsTheDialogOpenAndTheFileAsItWas)
 {
     TempAppDir app;
-    const QByteArray broken = "<Root><Bookmark title=\"x\"></Root>";
-    app.write("Bookmark.xml", broken);
-    TAddBookmarkForm form;
-    form.show();
-    EXPECT_THROW(form.btnAddClick(), std::runtime_error);
-    EXPECT_TRUE(form.isVisible());
-    EXPECT_EQ(form.result(), 0);
-    EXPECT_EQ(app.read("Bookmark.xml"), broken);
+    const QByteArray good = "<?xml version=\"1.0\" encoding=\"GB2312\"?>\n<Root/>\n";
+    const QList<QPair<QByteArray, bool>> cases = {
+        {"<Root><Bookmark title=\"x\"></Root>", false}, // malformed
+        {good, true},                                  // marked read-only by its owner
+    };
+    for (const auto& [bytes, readOnly] : cases) {
+        const QString path = app.write("Bookmark.xml", bytes);
+        if (readOnly) {
+            QFile::setPermissions(path, QFileDevice::ReadOwner);
+        }
+        TAddBookmarkForm form;
+        form.show();
+        EXPECT_THROW(form.btnAddClick(), std::runtime_error);
+        const QList<platform::BoxRequest> boxes = ClickRecordingBoxes(form.btnAdd);
+        ASSERT_EQ(boxes.size(), 1) << "the click shows the error";
+        EXPECT_EQ(boxes[0].icon, platform::BoxIcon::Error);
+        EXPECT_TRUE(form.isVisible());
+        EXPECT_EQ(form.result(), 0);
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        EXPECT_EQ(app.read("Bookmark.xml"), bytes);
+    }
 }
 
 TEST(BookmarkManagerForm, FrameControlsAndTabOrder)
@@ -193,6 +219,25 @@ TEST(BookmarkManagerForm, DeleteAndClearAreSavedOrDropped)
         EXPECT_EQ(form.result(), c.save ? QDialog::Accepted : QDialog::Rejected) << c.what;
         EXPECT_EQ(Stored(), c.stored) << c.what;
     }
+}
+
+TEST(BookmarkManagerForm, AFailedSaveKeepsTheDialogOpenAndTheFileWhole)
+{
+    TempAppDir app;
+    Store({{QStringLiteral("一"), QStringLiteral("1")}});
+    const QByteArray before = app.read("Bookmark.xml");
+    TBookmarkManagerForm form;
+    form.show();
+    form.btnClear->click();
+    QFile::setPermissions(app.file("Bookmark.xml"), QFileDevice::ReadOwner);
+    const QList<platform::BoxRequest> boxes = ClickRecordingBoxes(form.btnSave);
+    QFile::setPermissions(app.file("Bookmark.xml"), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].text.contains(QStringLiteral("只读"))) << boxes[0].text.toStdString();
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_EQ(app.read("Bookmark.xml"), before);
+    form.btnSave->click();
+    EXPECT_EQ(Stored(), QStringList());
 }
 
 TEST(BookmarkManagerForm, ABrokenFileStopsTheConstructor)
