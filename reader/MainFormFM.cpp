@@ -340,8 +340,8 @@ void TMainForm::ArxDynamicMenuBookmarkLoad(QObject*)
     bookmarks.Load();
     for (int i = 0; i < bookmarks.FBook->Count(); ++i) {
         const TBaseBookmark* bookmark = bookmarks.FBook->Get(i);
-        QAction* item = ArxDynamicMenuBookmark->Add(bookmark->Title);
-        item->setData(StrictPosition(bookmark->Pos));
+        const int position = StrictPosition(bookmark->Pos);
+        ArxDynamicMenuBookmark->Add(bookmark->Title)->setData(position);
     }
     FBookmarkMenuStale = false;
 }

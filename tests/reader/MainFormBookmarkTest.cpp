@@ -172,6 +172,7 @@ TEST_F(MainFormBookmarkTest, APositionThatIsNoNumberFailsTheMenuUntilMended)
         EXPECT_FALSE(ui().pmBookmark->isVisible());
         ASSERT_NE(BookmarkItem(0), nullptr);
         EXPECT_EQ(BookmarkItem(0)->data().toInt(), 7) << "what came before stays";
+        EXPECT_EQ(BookmarkItem(1), nullptr) << "the faulty one is not added";
     }
     WriteBookmarks("<Bookmark title=\"good\" pos=\"-2147483648\"/>");
     EXPECT_EQ(ShowBookmarkMenu(), kFixedItems + QStringList{"good"}) << "still stale, so read again";
