@@ -189,12 +189,11 @@ void XmlDocument::load(const QString& fileName)
     if (file.size() > kMaxFileSize) {
         throw readError(fileName, QStringLiteral("文件太大"));
     }
+    // Devices report no size; reading one byte past the limit lets
+    // loadFromBytes refuse them too.
     const QByteArray bytes = file.read(kMaxFileSize + 1);
     if (file.error() != QFileDevice::NoError) {
         throw readError(fileName, file.errorString());
-    }
-    if (bytes.size() > kMaxFileSize) {
-        throw readError(fileName, QStringLiteral("文件太大"));
     }
     loadFromBytes(bytes, fileName);
     FFileName = fileName;

@@ -8,34 +8,12 @@
 #include "bookmarks/Bookmake.h"
 #include "platform/AppPaths.h"
 #include "platform/CodePage.h"
+#include "tests/bookmarks/BookmarkFiles.h"
 #include "tests/support/TempAppDir.h"
 
 namespace {
 
 const QByteArray kDeclaration = "<?xml version=\"1.0\" encoding=\"GB2312\"?>\n";
-
-void Append(TBookmark& file, const QString& title, const QString& pos)
-{
-    TBaseBookmark* bookmark = file.FBook->NewItem();
-    bookmark->Title = title;
-    bookmark->Pos = pos;
-}
-
-QStringList Titles(const TBookmark& file)
-{
-    QStringList titles;
-    for (int i = 0; i < file.FBook->Count(); ++i) {
-        titles << file.FBook->Get(i)->Title + QLatin1Char('@') + file.FBook->Get(i)->Pos;
-    }
-    return titles;
-}
-
-QStringList LoadTitles()
-{
-    TBookmark file;
-    file.Load();
-    return Titles(file);
-}
 
 } // namespace
 

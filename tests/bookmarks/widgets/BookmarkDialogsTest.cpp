@@ -11,6 +11,7 @@
 #include "bookmarks/widgets/AddBookmarkFormFM.h"
 #include "bookmarks/widgets/BookmarkManagerFormFM.h"
 #include "platform/widgets/MessageBox.h"
+#include "tests/bookmarks/BookmarkFiles.h"
 #include "tests/support/TempAppDir.h"
 
 namespace {
@@ -21,22 +22,9 @@ void Store(const QList<QPair<QString, QString>>& bookmarks)
     file.Load();
     file.FBook->Clear();
     for (const auto& [title, pos] : bookmarks) {
-        TBaseBookmark* b = file.FBook->NewItem();
-        b->Title = title;
-        b->Pos = pos;
+        Append(file, title, pos);
     }
     file.Save();
-}
-
-QStringList Stored()
-{
-    TBookmark file;
-    file.Load();
-    QStringList all;
-    for (int i = 0; i < file.FBook->Count(); ++i) {
-        all << file.FBook->Get(i)->Title + QLatin1Char('@') + file.FBook->Get(i)->Pos;
-    }
-    return all;
 }
 
 QStringList Rows(const QListWidget* list)
@@ -110,7 +98,7 @@ TEST(AddBookmarkForm, AddAppendsExactlyWhatIsTypedCancelWritesNothing)
         form.btnCancel->click();
         EXPECT_EQ(form.result(), QDialog::Rejected);
     }
-    EXPECT_EQ(Stored(), QStringList{"旧@3"});
+    EXPECT_EQ(LoadTitles(), QStringList{"旧@3"});
     for (int round = 0; round < 2; ++round) {
         TAddBookmarkForm form;
         form.FPos = 1234;
@@ -120,7 +108,7 @@ TEST(AddBookmarkForm, AddAppendsExactlyWhatIsTypedCancelWritesNothing)
     }
     TAddBookmarkForm empty;
     empty.btnAdd->click();
-    EXPECT_EQ(Stored(), (QStringList{"旧@3", "  第十章 & 尾声 @1234", "  第十章 & 尾声 @1234", "@0"}));
+    EXPECT_EQ(LoadTitles(), (QStringList{"旧@3", "  第十章 & 尾声 @1234", "  第十章 & 尾声 @1234", "@0"}));
 }
 
 TEST(AddBookmarkForm, AFileThatCannotTakeItKeepsTheDialogOpenAndTheFileAsItWas)
@@ -217,7 +205,7 @@ TEST(BookmarkManagerForm, DeleteAndClearAreSavedOrDropped)
         c.act(form);
         (c.save ? form.btnSave : form.btnCancel)->click();
         EXPECT_EQ(form.result(), c.save ? QDialog::Accepted : QDialog::Rejected) << c.what;
-        EXPECT_EQ(Stored(), c.stored) << c.what;
+        EXPECT_EQ(LoadTitles(), c.stored) << c.what;
     }
 }
 
@@ -237,7 +225,7 @@ TEST(BookmarkManagerForm, AFailedSaveKeepsTheDialogOpenAndTheFileWhole)
     EXPECT_TRUE(form.isVisible());
     EXPECT_EQ(app.read("Bookmark.xml"), before);
     form.btnSave->click();
-    EXPECT_EQ(Stored(), QStringList());
+    EXPECT_EQ(LoadTitles(), QStringList());
 }
 
 TEST(BookmarkManagerForm, ABrokenFileStopsTheConstructor)
