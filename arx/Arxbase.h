@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QtGlobal>
 
@@ -16,5 +17,24 @@ QString GetDataPath();
 // Size in bytes of the file, -1 when nothing matches. Wildcards ('*', '?')
 // in the file part take the first match in name order. The file is not opened.
 qint64 GetFileSize(const QString& FileName);
+
+// Whether the host of the address answers: a TCP connection to its port (80
+// for http, 443 for https, or the one the address names) within 5 s. An
+// address without a scheme is taken as http; other schemes give false.
+// Neither throws. The two names are the library's two ways of asking.
+bool CheckInternetConnection(const QString& Url);
+bool CheckNetPass(const QString& Url);
+
+// Hexadecimal and URL encodings of bytes. Digits are upper case, high
+// nibble first; a zero separator means none.
+QString CharToHex(char C);
+QByteArray StrToHex(const QByteArray& S, char Separator);
+// Over the bytes of the UTF-16 units in memory order, low byte first.
+QString StrToHex(const QString& S, char16_t Separator);
+// Throws the integer 0 when either character is not a hex digit.
+char HexCharToChar(char High, char Low);
+// Every byte, letters and digits too, as '%' and two hex digits. The caller
+// picks the bytes (a search text is converted to code page 936 first).
+QByteArray UrlEncode(const QByteArray& S);
 
 } // namespace arx

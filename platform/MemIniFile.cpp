@@ -2,18 +2,14 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QtEndian>
 #include <limits>
 #include <stdexcept>
 
 #include "platform/AtomicFile.h"
 #include "platform/CodePage.h"
+#include "platform/MarkedText.h"
 
 namespace {
-
-const QByteArray kUtf8Bom("\xEF\xBB\xBF", 3);
-const QByteArray kUtf16LEBom("\xFF\xFE", 2);
-const QByteArray kUtf16BEBom("\xFE\xFF", 2);
 
 // Blanks as the settings format has always trimmed them: every control
 // character and the space, nothing beyond (an ideographic space is text).
@@ -43,55 +39,6 @@ bool SameName(QStringView a, QStringView b)
 QString FoldName(const QString& name)
 {
     return name.toCaseFolded();
-}
-
-QString DecodeUtf16(const char* data, qsizetype size, bool bigEndian)
-{
-    // An odd trailing byte is half a character: it is dropped.
-    const qsizetype count = size / 2;
-    QString text(count, Qt::Uninitialized);
-    char16_t* out = reinterpret_cast<char16_t*>(text.data());
-    for (qsizetype i = 0; i < count; ++i) {
-        const char* unit = data + 2 * i;
-        out[i] = bigEndian ? qFromBigEndian<quint16>(unit) : qFromLittleEndian<quint16>(unit);
-    }
-    return text;
-}
-
-QByteArray EncodeUtf16(const QString& text, bool bigEndian)
-{
-    QByteArray bytes(text.size() * 2, Qt::Uninitialized);
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const quint16 unit = text[i].unicode();
-        if (bigEndian) {
-            qToBigEndian(unit, bytes.data() + 2 * i);
-        } else {
-            qToLittleEndian(unit, bytes.data() + 2 * i);
-        }
-    }
-    return bytes;
-}
-
-QStringList SplitLines(const QString& text)
-{
-    QStringList lines;
-    qsizetype start = 0;
-    const qsizetype size = text.size();
-    for (qsizetype i = 0; i < size; ++i) {
-        const QChar c = text[i];
-        if (c != u'\r' && c != u'\n') {
-            continue;
-        }
-        lines.append(text.sliced(start, i - start));
-        if (c == u'\r' && i + 1 < size && text[i + 1] == u'\n') {
-            ++i;
-        }
-        start = i + 1;
-    }
-    if (start < size) {
-        lines.append(text.sliced(start));
-    }
-    return lines;
 }
 
 int DigitValue(QChar c)
@@ -163,21 +110,6 @@ QString OneLine(const QString& value)
     return line;
 }
 
-QByteArray Encode(const QString& text, TMemIniFile::TEncoding encoding)
-{
-    switch (encoding) {
-    case TMemIniFile::TEncoding::Utf8:
-        return kUtf8Bom + text.toUtf8();
-    case TMemIniFile::TEncoding::Utf16LE:
-        return kUtf16LEBom + EncodeUtf16(text, false);
-    case TMemIniFile::TEncoding::Utf16BE:
-        return kUtf16BEBom + EncodeUtf16(text, true);
-    case TMemIniFile::TEncoding::Ansi:
-        break;
-    }
-    return platform::encodeAnsi(text);
-}
-
 } // namespace
 
 TMemIniFile::TMemIniFile() = default;
@@ -197,23 +129,9 @@ TMemIniFile::TMemIniFile(const QString& fileName)
 
 void TMemIniFile::Parse(const QByteArray& bytes)
 {
-    const char* data = bytes.constData();
-    const qsizetype size = bytes.size();
-    QString text;
-    if (bytes.startsWith(kUtf8Bom)) {
-        FEncoding = TEncoding::Utf8;
-        text = platform::decodeUtf8(data + 3, size - 3);
-    } else if (bytes.startsWith(kUtf16LEBom)) {
-        FEncoding = TEncoding::Utf16LE;
-        text = DecodeUtf16(data + 2, size - 2, false);
-    } else if (bytes.startsWith(kUtf16BEBom)) {
-        FEncoding = TEncoding::Utf16BE;
-        text = DecodeUtf16(data + 2, size - 2, true);
-    } else {
-        FEncoding = TEncoding::Ansi;
-        text = platform::decodeAnsi(bytes);
-    }
-    SetStrings(SplitLines(text));
+    platform::MarkedText decoded = platform::decodeMarkedText(bytes);
+    FEncoding = decoded.Encoding;
+    SetStrings(platform::splitLines(decoded.Text));
 }
 
 void TMemIniFile::SetStrings(const QStringList& lines)
@@ -362,7 +280,7 @@ TMemIniFile::TEncoding TMemIniFile::EncodingForWrite() const
 QByteArray TMemIniFile::ToBytes() const
 {
     const QString text = Text();
-    return Encode(text, EncodingFor(text));
+    return platform::encodeMarkedText(text, EncodingFor(text));
 }
 
 void TMemIniFile::UpdateFile()
@@ -376,6 +294,6 @@ void TMemIniFile::UpdateFile()
     }
     const QString text = Text();
     const TEncoding encoding = EncodingFor(text);
-    platform::writeFileAtomically(FFileName, Encode(text, encoding));
+    platform::writeFileAtomically(FFileName, platform::encodeMarkedText(text, encoding));
     FEncoding = encoding;
 }

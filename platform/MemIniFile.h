@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <vector>
 
+#include "platform/MarkedText.h"
+
 // An INI file held in memory: read whole when it is created, changed in
 // memory, and written whole by UpdateFile. The layout on disk is the one the
 // settings of this program have always had (sections and keys in their
@@ -13,7 +15,7 @@
 // releases and by this one can be exchanged.
 class TMemIniFile {
 public:
-    enum class TEncoding { Ansi, Utf8, Utf16LE, Utf16BE };
+    using TEncoding = platform::TextEncoding;
 
     // Bound to no file: filled by SetStrings, never flushed.
     TMemIniFile();

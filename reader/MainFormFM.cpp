@@ -21,6 +21,7 @@
 #include <stdexcept>
 
 #include "arx/widgets/Arxbaseui.h"
+#include "arx/net/Arxwebserach.h"
 #include "arx/widgets/Arxdynamicmenu.h"
 #include "bookmarks/Bookmake.h"
 #include "bookmarks/widgets/AddBookmarkFormFM.h"
@@ -162,6 +163,8 @@ void TMainForm::ConnectBookmarkEvents()
 
 void TMainForm::ConnectCommandEvents()
 {
+    connect(ui.mnGoogleSerach, &QAction::triggered, this, arx::Reported([this] { mnGoogleSerachClick(); }));
+    connect(ui.mnBaiduSerach, &QAction::triggered, this, arx::Reported([this] { mnBaiduSerachClick(); }));
     connect(ui.btnGoHomePage, &QPushButton::clicked, this, &TMainForm::btnGoHomePageClick);
     connect(ui.btnGoBbs, &QPushButton::clicked, this, &TMainForm::btnGoBbsClick);
     connect(ui.AdTimer, &QTimer::timeout, this, &TMainForm::AdTimerTimer);
@@ -403,6 +406,22 @@ void TMainForm::edtAutoPageChange()
         return;
     }
     FDisplay->SetPageTime(ui.edtAutoPage->value());
+}
+
+void TMainForm::mnGoogleSerachClick()
+{
+    WebSearch(ui.bsSkinRichEdit1->selectedText(), TSearchEngine::Google);
+}
+
+void TMainForm::mnBaiduSerachClick()
+{
+    WebSearch(ui.bsSkinRichEdit1->selectedText(), TSearchEngine::Baidu);
+}
+
+void TMainForm::WebSearch(const QString& text, TSearchEngine engine)
+{
+    const TArxWebSerach search;
+    arx::ShellOpen(engine == TSearchEngine::Google ? search.Google(text) : search.BaiDu(text));
 }
 
 void TMainForm::btnGoHomePageClick()

@@ -58,10 +58,14 @@ private:
     void cbbAutoDisplayChange(int index);
     void edtAutoScrollChange();
     void edtAutoPageChange();
+    void mnGoogleSerachClick();
+    void mnBaiduSerachClick();
     void btnGoHomePageClick();
     void btnGoBbsClick();
     void AdTimerTimer();
 
+    enum class TSearchEngine { Google, Baidu };
+    void WebSearch(const QString& text, TSearchEngine engine);
     void LoadDocument(arx::TCharEncode encode, bool detect);
     void StopAutoDisplay();
     void InitDisplay();

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <memory>
+#include <stdexcept>
+
+// Why a request gave no body: the HTTP status the server answered with, or
+// 0 when no answer came (no connection, time-out, body too large, an
+// address we do not fetch). what() says it in the user's language.
+class THttpError : public std::runtime_error {
+public:
+    THttpError(const QString& Message, int Status);
+    int Status() const { return FStatus; }
+
+private:
+    int FStatus;
+};
+
+// One blocking HTTP GET at a time, on libcurl. Only http and https
+// addresses are fetched, redirects are not followed, and only a 2xx answer
+// counts: anything else throws THttpError. Every request ends within
+// TimeoutMs. A client belongs to one thread at a time; clients on different
+// threads are independent.
+class THttpClient {
+public:
+    THttpClient();
+    ~THttpClient();
+    THttpClient(const THttpClient&) = delete;
+    THttpClient& operator=(const THttpClient&) = delete;
+
+    int ConnectTimeoutMs = 10'000;
+    int TimeoutMs = 30'000;
+    // A body longer than this fails the request instead of filling memory.
+    qint64 MaxBodySize = 16 * 1024 * 1024;
+    QByteArray UserAgent;
+
+    // The body of a 2xx answer to a GET of Url, a full address.
+    QByteArray Get(const QString& Url);
+    // The same body as text, decoded as a text file is (byte-order mark, or
+    // else code page 936).
+    QString GetText(const QString& Url);
+
+private:
+    struct TCurl;
+    std::unique_ptr<TCurl> FCurl;
+};
