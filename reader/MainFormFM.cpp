@@ -38,6 +38,10 @@ namespace {
 constexpr int kClientWidth = 674;
 constexpr int kClientHeight = 436;
 const QString kMissingFileSuffix = QStringLiteral(" 文件不存在!");
+// Search engines read a few hundred characters of a query at most, and the
+// desktop cannot hand on an address of megabytes: a whole book selected
+// would freeze the window while its address is built, then fail to open.
+constexpr qsizetype kMaxSearchLength = 1000;
 
 // A bookmark's position as the file keeps it: decimal digits with an
 // optional sign, fitting 32 bits, nothing else.
@@ -420,8 +424,12 @@ void TMainForm::mnBaiduSerachClick()
 
 void TMainForm::WebSearch(const QString& text, TSearchEngine engine)
 {
+    QString query = text.left(kMaxSearchLength);
+    if (!query.isEmpty() && query.back().isHighSurrogate()) {
+        query.chop(1);
+    }
     const TArxWebSerach search;
-    arx::ShellOpen(engine == TSearchEngine::Google ? search.Google(text) : search.BaiDu(text));
+    arx::ShellOpen(engine == TSearchEngine::Google ? search.Google(query) : search.BaiDu(query));
 }
 
 void TMainForm::btnGoHomePageClick()

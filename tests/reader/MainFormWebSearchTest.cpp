@@ -45,4 +45,17 @@ TEST_F(MainFormWebSearchTest, NothingSelectedSearchesForNothing)
     EXPECT_EQ(opened, QStringList{TArxWebSerach::FBaiDuURL});
 }
 
+TEST_F(MainFormWebSearchTest, AHugeSelectionSearchesItsBeginningOnly)
+{
+    form->OpenFile(WriteGbk("book.txt", QString(5000, u'书')));
+    view()->setSelStart(0);
+    view()->setSelLength(5000);
+    ASSERT_EQ(view()->selectedText().size(), 5000);
+
+    ui().mnBaiduSerach->trigger();
+
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened.front(), TArxWebSerach::FBaiDuURL + QStringLiteral("%CA%E9").repeated(1000));
+}
+
 } // namespace

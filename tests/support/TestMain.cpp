@@ -14,6 +14,10 @@
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Requests to the tests' own servers must not take a detour through a
+    // proxy this machine may be set up with.
+    qputenv("no_proxy", "127.0.0.1,localhost");
+    qputenv("NO_PROXY", "127.0.0.1,localhost");
     ::testing::InitGoogleTest(&argc, argv);
 #ifdef READER_TEST_GUI
     QApplication app(argc, argv);
