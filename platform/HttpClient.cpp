@@ -4,6 +4,12 @@
 
 #include "platform/MarkedText.h"
 
+struct THttpClient::TBodySink {
+    QByteArray Body;
+    qint64 Limit = 0;
+    bool OverLimit = false;
+};
+
 namespace {
 
 void InitCurlOnce()
@@ -16,15 +22,9 @@ void InitCurlOnce()
     }
 }
 
-struct TBodySink {
-    QByteArray Body;
-    qint64 Limit = 0;
-    bool OverLimit = false;
-};
-
 size_t AppendToBody(char* data, size_t size, size_t count, void* user)
 {
-    auto* sink = static_cast<TBodySink*>(user);
+    auto* sink = static_cast<THttpClient::TBodySink*>(user);
     const size_t bytes = size * count;
     if (sink->Body.size() + static_cast<qint64>(bytes) > sink->Limit) {
         sink->OverLimit = true;
@@ -102,30 +102,14 @@ THttpClient::~THttpClient() = default;
 QByteArray THttpClient::Get(const QString& Url)
 {
     CURL* curl = FCurl->Handle;
-    curl_easy_reset(curl);
     TBodySink sink;
     sink.Limit = MaxBodySize;
     char detail[CURL_ERROR_SIZE] = {};
-    const QByteArray url = Url.toUtf8();
-    const QByteArray agent = UserAgent;
-    curl_easy_setopt(curl, CURLOPT_URL, url.constData());
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(ConnectTimeoutMs));
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(TimeoutMs));
-    curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(MaxBodySize));
-    curl_easy_setopt(curl, CURLOPT_USERAGENT, agent.constData());
-    curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, AppendToBody);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
-    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, detail);
-
+    Prepare(curl, Url, sink, detail);
     const CURLcode code = curl_easy_perform(curl);
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);
     if (sink.OverLimit || code == CURLE_FILESIZE_EXCEEDED) {
-        const QString reason = QStringLiteral("回答超过 %1 字节").arg(MaxBodySize);
-        throw RequestError(Url, reason, 0);
+        throw RequestError(Url, QStringLiteral("回答超过 %1 字节").arg(MaxBodySize), 0);
     }
     if (code != CURLE_OK) {
         throw RequestError(Url, Reason(code, detail), 0);
@@ -136,6 +120,29 @@ QByteArray THttpClient::Get(const QString& Url)
         throw RequestError(Url, StatusReason(status), static_cast<int>(status));
     }
     return std::move(sink.Body);
+}
+
+void THttpClient::Prepare(void* handle, const QString& Url, TBodySink& sink, char* detail) const
+{
+    CURL* curl = handle;
+    curl_easy_reset(curl);
+    // Addresses come from web pages and settings files; no other scheme
+    // (file, ftp, …) may be fetched, so a libcurl without the switch is not
+    // used at all.
+    if (curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https") != CURLE_OK) {
+        throw RequestError(Url, QStringLiteral("网络库太旧"), 0);
+    }
+    curl_easy_setopt(curl, CURLOPT_URL, Url.toUtf8().constData());
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(ConnectTimeoutMs));
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(TimeoutMs));
+    curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(MaxBodySize));
+    curl_easy_setopt(curl, CURLOPT_USERAGENT, UserAgent.constData());
+    curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, AppendToBody);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, detail);
 }
 
 QString THttpClient::GetText(const QString& Url)

@@ -20,8 +20,8 @@
 #include <limits>
 #include <stdexcept>
 
-#include "arx/widgets/Arxbaseui.h"
 #include "arx/net/Arxwebserach.h"
+#include "arx/widgets/Arxbaseui.h"
 #include "arx/widgets/Arxdynamicmenu.h"
 #include "bookmarks/Bookmake.h"
 #include "bookmarks/widgets/AddBookmarkFormFM.h"
