@@ -4,13 +4,13 @@
 
 #include "platform/MarkedText.h"
 
-struct THttpClient::TBodySink {
+namespace {
+
+struct TBodySink {
     QByteArray Body;
     qint64 Limit = 0;
     bool OverLimit = false;
 };
-
-namespace {
 
 void InitCurlOnce()
 {
@@ -24,7 +24,7 @@ void InitCurlOnce()
 
 size_t AppendToBody(char* data, size_t size, size_t count, void* user)
 {
-    auto* sink = static_cast<THttpClient::TBodySink*>(user);
+    auto* sink = static_cast<TBodySink*>(user);
     const size_t bytes = size * count;
     if (sink->Body.size() + static_cast<qint64>(bytes) > sink->Limit) {
         sink->OverLimit = true;
@@ -63,6 +63,29 @@ QString StatusReason(long status)
 THttpError RequestError(const QString& url, const QString& reason, int status)
 {
     return THttpError(QStringLiteral("无法访问 %1：%2").arg(url, reason), status);
+}
+
+// Sets every option of the request anew on the easy handle.
+void Prepare(CURL* curl, const THttpClient& client, const QString& Url, TBodySink& sink, char* detail)
+{
+    curl_easy_reset(curl);
+    // Addresses come from web pages and settings files; no other scheme
+    // (file, ftp, …) may be fetched, so a libcurl without the switch is not
+    // used at all.
+    if (curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https") != CURLE_OK) {
+        throw RequestError(Url, QStringLiteral("网络库太旧"), 0);
+    }
+    curl_easy_setopt(curl, CURLOPT_URL, Url.toUtf8().constData());
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(client.ConnectTimeoutMs));
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(client.TimeoutMs));
+    curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(client.MaxBodySize));
+    curl_easy_setopt(curl, CURLOPT_USERAGENT, client.UserAgent.constData());
+    curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, AppendToBody);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, detail);
 }
 
 QByteArray DefaultUserAgent()
@@ -105,7 +128,7 @@ QByteArray THttpClient::Get(const QString& Url)
     TBodySink sink;
     sink.Limit = MaxBodySize;
     char detail[CURL_ERROR_SIZE] = {};
-    Prepare(curl, Url, sink, detail);
+    Prepare(curl, *this, Url, sink, detail);
     const CURLcode code = curl_easy_perform(curl);
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);
     if (sink.OverLimit || code == CURLE_FILESIZE_EXCEEDED) {
@@ -120,29 +143,6 @@ QByteArray THttpClient::Get(const QString& Url)
         throw RequestError(Url, StatusReason(status), static_cast<int>(status));
     }
     return std::move(sink.Body);
-}
-
-void THttpClient::Prepare(void* handle, const QString& Url, TBodySink& sink, char* detail) const
-{
-    CURL* curl = handle;
-    curl_easy_reset(curl);
-    // Addresses come from web pages and settings files; no other scheme
-    // (file, ftp, …) may be fetched, so a libcurl without the switch is not
-    // used at all.
-    if (curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https") != CURLE_OK) {
-        throw RequestError(Url, QStringLiteral("网络库太旧"), 0);
-    }
-    curl_easy_setopt(curl, CURLOPT_URL, Url.toUtf8().constData());
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(ConnectTimeoutMs));
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(TimeoutMs));
-    curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(MaxBodySize));
-    curl_easy_setopt(curl, CURLOPT_USERAGENT, UserAgent.constData());
-    curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, AppendToBody);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
-    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, detail);
 }
 
 QString THttpClient::GetText(const QString& Url)

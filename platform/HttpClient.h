@@ -41,12 +41,7 @@ public:
     // else code page 936).
     QString GetText(const QString& Url);
 
-    struct TBodySink;
-
 private:
-    // Sets every option of the request anew on the easy handle.
-    void Prepare(void* handle, const QString& Url, TBodySink& sink, char* detail) const;
-
     struct TCurl;
     std::unique_ptr<TCurl> FCurl;
 };
