@@ -25,6 +25,11 @@ qint64 GetFileSize(const QString& FileName);
 bool CheckInternetConnection(const QString& Url);
 bool CheckNetPass(const QString& Url);
 
+// Whether an address that came from the network may be handed to the
+// desktop's "open" action: a well-formed http or https address with a host.
+// Anything else (a local file, a script, a command) is never opened.
+bool IsWebAddress(const QString& Url);
+
 // Hexadecimal and URL encodings of bytes. Digits are upper case, high
 // nibble first; a zero separator means none.
 QString CharToHex(char C);

@@ -40,4 +40,12 @@ bool CheckNetPass(const QString& Url)
     return HostAnswers(Url);
 }
 
+bool IsWebAddress(const QString& Url)
+{
+    const QUrl url(Url, QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https"))
+        && !url.host().isEmpty();
+}
+
 } // namespace arx

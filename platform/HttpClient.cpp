@@ -34,6 +34,13 @@ size_t AppendToBody(char* data, size_t size, size_t count, void* user)
     return bytes;
 }
 
+// libcurl asks this at least about once a second, even while nothing
+// arrives; a nonzero answer ends the transfer.
+int AbortWhenCancelled(void* cancelled, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    return static_cast<const std::atomic<bool>*>(cancelled)->load() ? 1 : 0;
+}
+
 QString Reason(CURLcode code, const char* detail)
 {
     switch (code) {
@@ -47,6 +54,8 @@ QString Reason(CURLcode code, const char* detail)
         return QStringLiteral("只能访问 http 和 https 地址");
     case CURLE_URL_MALFORMAT:
         return QStringLiteral("地址格式不对");
+    case CURLE_ABORTED_BY_CALLBACK:
+        return QStringLiteral("已取消");
     default:
         return QString::fromUtf8(*detail ? detail : curl_easy_strerror(code));
     }
@@ -66,7 +75,8 @@ THttpError RequestError(const QString& url, const QString& reason, int status)
 }
 
 // Sets every option of the request anew on the easy handle.
-void Prepare(CURL* curl, const THttpClient& client, const QString& Url, TBodySink& sink, char* detail)
+void Prepare(CURL* curl, const THttpClient& client, const QString& Url, TBodySink& sink, char* detail,
+             const std::atomic<bool>& cancelled)
 {
     curl_easy_reset(curl);
     // Addresses come from web pages and settings files; no other scheme
@@ -86,6 +96,9 @@ void Prepare(CURL* curl, const THttpClient& client, const QString& Url, TBodySin
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, AppendToBody);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, detail);
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, AbortWhenCancelled);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool>*>(&cancelled));
 }
 
 QByteArray DefaultUserAgent()
@@ -128,7 +141,10 @@ QByteArray THttpClient::Get(const QString& Url)
     TBodySink sink;
     sink.Limit = MaxBodySize;
     char detail[CURL_ERROR_SIZE] = {};
-    Prepare(curl, *this, Url, sink, detail);
+    if (FCancelled) {
+        throw RequestError(Url, Reason(CURLE_ABORTED_BY_CALLBACK, detail), 0);
+    }
+    Prepare(curl, *this, Url, sink, detail, FCancelled);
     const CURLcode code = curl_easy_perform(curl);
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);
     if (sink.OverLimit || code == CURLE_FILESIZE_EXCEEDED) {
@@ -143,6 +159,11 @@ QByteArray THttpClient::Get(const QString& Url)
         throw RequestError(Url, StatusReason(status), static_cast<int>(status));
     }
     return std::move(sink.Body);
+}
+
+void THttpClient::Cancel()
+{
+    FCancelled = true;
 }
 
 QString THttpClient::GetText(const QString& Url)

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <atomic>
 #include <memory>
 #include <stdexcept>
 
@@ -41,7 +42,13 @@ public:
     // else code page 936).
     QString GetText(const QString& Url);
 
+    // May be called from any thread: the request under way ends within about
+    // a second, and every later one at once, with THttpError. A window that
+    // closes while its request still runs need not wait for the time-out.
+    void Cancel();
+
 private:
     struct TCurl;
     std::unique_ptr<TCurl> FCurl;
+    std::atomic<bool> FCancelled{false};
 };

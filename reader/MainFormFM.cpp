@@ -26,6 +26,7 @@
 #include "bookmarks/Bookmake.h"
 #include "bookmarks/widgets/AddBookmarkFormFM.h"
 #include "bookmarks/widgets/BookmarkManagerFormFM.h"
+#include "download/widgets/BookDownloadFormFM.h"
 #include "platform/widgets/FindDialog.h"
 #include "platform/widgets/OpenDialog.h"
 #include "platform/widgets/TextView.h"
@@ -169,6 +170,7 @@ void TMainForm::ConnectCommandEvents()
 {
     connect(ui.mnGoogleSerach, &QAction::triggered, this, arx::Reported([this] { mnGoogleSerachClick(); }));
     connect(ui.mnBaiduSerach, &QAction::triggered, this, arx::Reported([this] { mnBaiduSerachClick(); }));
+    connect(ui.btnDownloadBook, &QPushButton::clicked, this, arx::Reported([this] { btnDownloadBookClick(); }));
     connect(ui.btnGoHomePage, &QPushButton::clicked, this, &TMainForm::btnGoHomePageClick);
     connect(ui.btnGoBbs, &QPushButton::clicked, this, &TMainForm::btnGoBbsClick);
     connect(ui.AdTimer, &QTimer::timeout, this, &TMainForm::AdTimerTimer);
@@ -430,6 +432,11 @@ void TMainForm::WebSearch(const QString& text, TSearchEngine engine)
     }
     const TArxWebSerach search;
     arx::ShellOpen(engine == TSearchEngine::Google ? search.Google(query) : search.BaiDu(query));
+}
+
+void TMainForm::btnDownloadBookClick()
+{
+    arx::FormShowModal(new TBookDownloadForm(this));
 }
 
 void TMainForm::btnGoHomePageClick()

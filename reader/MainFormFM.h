@@ -60,6 +60,7 @@ private:
     void edtAutoPageChange();
     void mnGoogleSerachClick();
     void mnBaiduSerachClick();
+    void btnDownloadBookClick();
     void btnGoHomePageClick();
     void btnGoBbsClick();
     void AdTimerTimer();

@@ -28,4 +28,27 @@ TEST(NetCheck, TrueExactlyWhenTheHostAcceptsAConnection)
     }
 }
 
+TEST(NetCheck, OnlyWebAddressesMayBeOpened)
+{
+    const struct {
+        QString url;
+        bool web;
+    } cases[] = {
+        {"http://dushu.example.com/modules/article/txtarticle.php?id=3456", true},
+        {"HTTPS://127.0.0.1:8080/a", true},
+        {"http://", false},
+        {"http://dushu.example.com/modules/article/txtarticle.php?id=", true},
+        {"", false},
+        {"file:///etc/passwd", false},
+        {"javascript:alert(1)", false},
+        {"/home/user/book.txt", false},
+        {"mailto:someone@example.com", false},
+        {"http://a b.example.com/", false},
+        {"http://dushu.example.com/\n--help", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(arx::IsWebAddress(c.url), c.web) << c.url.toStdString();
+    }
+}
+
 } // namespace

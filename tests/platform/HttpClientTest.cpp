@@ -131,6 +131,32 @@ TEST_F(HttpClientTest, UnreachableAndForeignAddressesFail)
     }
 }
 
+TEST_F(HttpClientTest, CancelEndsTheRequestUnderWayAndEveryLaterOne)
+{
+    client.TimeoutMs = 60'000;
+    server.hang("/never");
+    server.reply("/page", 200, "page");
+    QString message;
+    QElapsedTimer clock;
+    clock.start();
+    std::thread request([&] {
+        try {
+            client.Get(server.url("/never"));
+        } catch (const THttpError& e) {
+            message = QString::fromUtf8(e.what());
+        }
+    });
+    while (server.requests().empty()) {
+        std::this_thread::sleep_for(5ms);
+    }
+    client.Cancel();
+    request.join();
+    EXPECT_LT(clock.elapsed(), 10'000) << "not left to the time-out";
+    EXPECT_TRUE(message.contains(QStringLiteral("已取消"))) << message.toStdString();
+    EXPECT_TRUE(QString::fromUtf8(FailureOf(server.url("/page")).what()).contains(QStringLiteral("已取消")));
+    EXPECT_EQ(server.requests().size(), 1u) << "nothing is sent after Cancel";
+}
+
 TEST(HttpClientThreads, ClientsOnSeveralThreadsWorkAtTheSameTime)
 {
     LocalHttpServer server;

@@ -92,13 +92,29 @@ bool LocalHttpServer::wait(std::chrono::milliseconds delay)
     return !stopping_;
 }
 
+namespace {
+
+// The path of a request: as sent, or the part of a proxy request's whole
+// address after its host.
+std::string RoutePath(const std::string& path)
+{
+    const std::string scheme = "http://";
+    if (path.compare(0, scheme.size(), scheme) != 0) {
+        return path;
+    }
+    const size_t slash = path.find('/', scheme.size());
+    return slash == std::string::npos ? "/" : path.substr(slash);
+}
+
+} // namespace
+
 void LocalHttpServer::serve(const httplib::Request& request, httplib::Response& response)
 {
     HttpReply reply{.status = 404};
     {
         std::lock_guard lock(mutex_);
         seen_.push_back({request.target, request.get_header_value("User-Agent")});
-        if (auto route = routes_.find(request.path); route != routes_.end()) {
+        if (auto route = routes_.find(RoutePath(request.path)); route != routes_.end()) {
             reply = route->second;
         }
     }
@@ -124,4 +140,20 @@ void LocalHttpServer::serve(const httplib::Request& request, httplib::Response& 
         }
         return true;
     });
+}
+
+ScopedHttpProxy::ScopedHttpProxy(const LocalHttpServer& server)
+    : previous_(qgetenv("http_proxy"))
+    , hadPrevious_(qEnvironmentVariableIsSet("http_proxy"))
+{
+    qputenv("http_proxy", server.url("/").toUtf8());
+}
+
+ScopedHttpProxy::~ScopedHttpProxy()
+{
+    if (hadPrevious_) {
+        qputenv("http_proxy", previous_);
+    } else {
+        qunsetenv("http_proxy");
+    }
 }

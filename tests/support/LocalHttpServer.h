@@ -9,6 +9,10 @@
 //     server.reply("/slow", {.body = "late", .delay = 2s});
 //     server.hang("/never");
 //     client.Get(server.url("/ver.php?id=x"));
+//
+// It is also a proxy for plain http: while a ScopedHttpProxy lives, the
+// program's own fixed addresses (the novel site, the maker's site) reach it,
+// matched by their path, and requests() shows each whole address.
 
 #include <QByteArray>
 #include <QString>
@@ -37,7 +41,9 @@ struct HttpReply {
 
 // What the server saw of one request.
 struct HttpSeen {
-    std::string target; // path and query exactly as sent
+    // Path and query exactly as sent; the whole address for a request sent
+    // to the server as a proxy.
+    std::string target;
     std::string userAgent;
 };
 
@@ -76,4 +82,19 @@ private:
     bool stopping_ = false;
     std::map<std::string, HttpReply> routes_;
     std::vector<HttpSeen> seen_;
+};
+
+// Sends the process's plain-http requests through the server while it lives
+// (libcurl reads http_proxy at each request); the tests' own 127.0.0.1
+// addresses still go direct. Set it up before any request thread starts.
+class ScopedHttpProxy {
+public:
+    explicit ScopedHttpProxy(const LocalHttpServer& server);
+    ~ScopedHttpProxy();
+    ScopedHttpProxy(const ScopedHttpProxy&) = delete;
+    ScopedHttpProxy& operator=(const ScopedHttpProxy&) = delete;
+
+private:
+    QByteArray previous_;
+    bool hadPrevious_;
 };
