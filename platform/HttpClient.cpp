@@ -76,7 +76,7 @@ THttpError RequestError(const QString& url, const QString& reason, int status)
 
 // Sets every option of the request anew on the easy handle.
 void Prepare(CURL* curl, const THttpClient& client, const QString& Url, TBodySink& sink, char* detail,
-             const std::atomic<bool>& cancelled)
+             std::atomic<bool>& cancelled)
 {
     curl_easy_reset(curl);
     // Addresses come from web pages and settings files; no other scheme
@@ -98,7 +98,7 @@ void Prepare(CURL* curl, const THttpClient& client, const QString& Url, TBodySin
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, detail);
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, AbortWhenCancelled);
-    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool>*>(&cancelled));
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &cancelled);
 }
 
 QByteArray DefaultUserAgent()
