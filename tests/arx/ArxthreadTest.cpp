@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QThread>
 #include <atomic>
 #include <chrono>
@@ -9,6 +8,7 @@
 #include <stdexcept>
 
 #include "arx/Arxthread.h"
+#include "tests/support/WaitFor.h"
 
 namespace {
 
@@ -39,12 +39,7 @@ bool RunUntilDeleted(TMethod method, bool syncMethod)
     thread->Method = std::move(method);
     thread->SyncMethod = syncMethod;
     thread->Start();
-    QElapsedTimer clock;
-    clock.start();
-    while (gone.wait_for(0ms) != std::future_status::ready && clock.elapsed() < 5000) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return gone.wait_for(0ms) == std::future_status::ready;
+    return WaitFor([&] { return gone.wait_for(0ms) == std::future_status::ready; }, 5000);
 }
 
 TEST(ArxThread, RunsItsMethodOnceOnItsOwnThreadThenDeletesItself)

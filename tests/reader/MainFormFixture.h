@@ -7,7 +7,6 @@
 
 #include <QCoreApplication>
 #include <QDropEvent>
-#include <QElapsedTimer>
 #include <QMimeData>
 #include <QUrl>
 #include <functional>
@@ -19,6 +18,7 @@
 #include "platform/widgets/TextView.h"
 #include "reader/MainFormFM.h"
 #include "tests/support/TempAppDir.h"
+#include "tests/support/WaitFor.h"
 
 inline QString Chapter(int lines)
 {
@@ -27,16 +27,6 @@ inline QString Chapter(int lines)
         text += QStringLiteral("　　第%1行，床前明月光，疑是地上霜。举头望明月，低头思故乡。\r\n").arg(i);
     }
     return text;
-}
-
-inline bool WaitFor(const std::function<bool()>& condition, int ms = 3000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition() && clock.elapsed() < ms) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return condition();
 }
 
 class MainFormTest : public ::testing::Test {

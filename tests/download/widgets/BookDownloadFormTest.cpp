@@ -21,6 +21,7 @@
 #include "tests/support/LocalHttpServer.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/TempAppDir.h"
+#include "tests/support/WaitFor.h"
 
 namespace {
 
@@ -82,13 +83,7 @@ protected:
 
     bool WaitUntilDone()
     {
-        QElapsedTimer clock;
-        clock.start();
-        while (form->Searching() && clock.elapsed() < 10'000) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        }
-        QCoreApplication::processEvents();
-        return !form->Searching() && form->lblHint->text() == kDoneHint;
+        return WaitFor([this] { return !form->Searching(); }, 10'000) && form->lblHint->text() == kDoneHint;
     }
 
     QPoint RowCentre(int row) const
