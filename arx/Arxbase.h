@@ -21,7 +21,9 @@ qint64 GetFileSize(const QString& FileName);
 // Whether the host of the address answers: a TCP connection to its port (80
 // for http, 443 for https, or the one the address names) within 5 s. An
 // address without a scheme is taken as http; other schemes give false.
-// Neither throws. The two names are the library's two ways of asking.
+// When the environment names a proxy for the address, the proxy is what
+// must answer, as the HTTP client goes through it too. Neither throws. The
+// two names are the library's two ways of asking.
 bool CheckInternetConnection(const QString& Url);
 bool CheckNetPass(const QString& Url);
 

@@ -2,6 +2,7 @@
 
 #include <QUrl>
 
+#include "platform/ProxyEnvironment.h"
 #include "platform/TcpProbe.h"
 
 namespace arx {
@@ -21,6 +22,12 @@ bool HostAnswers(const QString& Url) noexcept
             defaultPort = 443;
         } else {
             return false;
+        }
+        if (url.host().isEmpty()) {
+            return false;
+        }
+        if (const auto proxy = platform::proxyFor(url)) {
+            return platform::canConnect(proxy->host, proxy->port, kConnectTimeoutMs);
         }
         return platform::canConnect(url.host(), url.port(defaultPort), kConnectTimeoutMs);
     } catch (...) {

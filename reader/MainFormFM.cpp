@@ -16,11 +16,16 @@
 #include <QSpinBox>
 #include <QStyle>
 #include <QTimer>
+#include <atomic>
 #include <exception>
 #include <limits>
 #include <stdexcept>
 
+#include "arx/Arxbase.h"
+#include "arx/Arxthread.h"
 #include "arx/net/Arxwebserach.h"
+#include "arx/net/widgets/Arxadimage.h"
+#include "arx/net/widgets/Arxcheckupdate.h"
 #include "arx/widgets/Arxbaseui.h"
 #include "arx/widgets/Arxdynamicmenu.h"
 #include "bookmarks/Bookmake.h"
@@ -30,13 +35,30 @@
 #include "platform/widgets/FindDialog.h"
 #include "platform/widgets/OpenDialog.h"
 #include "platform/widgets/TextView.h"
+#include "reader/AboutFormFM.h"
 #include "reader/Config.h"
 #include "reader/Display.h"
 #include "reader/ProductConstants.h"
 
+// Written by the probe's thread, read by the window's timer: the window
+// may be gone before a slow probe ends, so the two share it.
+struct TSiteProbe {
+    std::atomic<bool> Running{false};
+    std::atomic<bool> Reachable{false};
+};
+
 namespace {
 
 constexpr int kClientWidth = 674;
+
+// On the probe's thread; Site is its own copy, as the program's constants
+// may be destroyed at exit while a slow probe still runs.
+void ProbeSite(TSiteProbe& Probe, const QString& Site)
+{
+    Probe.Running = true;
+    Probe.Reachable = arx::CheckNetPass(Site);
+    Probe.Running = false;
+}
 constexpr int kClientHeight = 436;
 const QString kMissingFileSuffix = QStringLiteral(" 文件不存在!");
 // Search engines read a few hundred characters of a query at most, and the
@@ -81,6 +103,7 @@ int StrictPosition(const QString& text)
 
 TMainForm::TMainForm(QWidget* parent)
     : QMainWindow(parent)
+    , FSiteProbe(std::make_shared<TSiteProbe>())
 {
     setWindowTitle(ProgramTitle);
     ui.Build(this);
@@ -173,6 +196,7 @@ void TMainForm::ConnectCommandEvents()
     connect(ui.btnDownloadBook, &QPushButton::clicked, this, arx::Reported([this] { btnDownloadBookClick(); }));
     connect(ui.btnGoHomePage, &QPushButton::clicked, this, &TMainForm::btnGoHomePageClick);
     connect(ui.btnGoBbs, &QPushButton::clicked, this, &TMainForm::btnGoBbsClick);
+    connect(ui.btnAbout, &QPushButton::clicked, this, arx::Reported([this] { btnAboutClick(); }));
     connect(ui.AdTimer, &QTimer::timeout, this, &TMainForm::AdTimerTimer);
 }
 
@@ -449,8 +473,49 @@ void TMainForm::btnGoBbsClick()
     arx::ShellOpen(BbsUrl);
 }
 
+void TMainForm::btnAboutClick()
+{
+    arx::FormShowModal(new TAboutForm(this));
+}
+
 void TMainForm::AdTimerTimer()
 {
-    // The connectivity probe, the banner and the update check start here
-    // once the maker's site answers; until they exist the tick does nothing.
+    if (!FSiteProbe->Running.load()) {
+        StartProbe();
+    }
+    if (!FSiteProbe->Reachable.load()) {
+        return;
+    }
+    ui.AdTimer->stop();
+    StartOnlineServices();
+}
+
+void TMainForm::StartProbe()
+{
+    // Marked running before the thread exists, so a quick next tick starts
+    // no second probe.
+    FSiteProbe->Running = true;
+    try {
+        CreateArxThread([probe = FSiteProbe, site = SiteUrl] { ProbeSite(*probe, site); }, false);
+    } catch (...) {
+        // No thread now; the next tick tries again.
+        FSiteProbe->Running = false;
+    }
+}
+
+void TMainForm::StartOnlineServices()
+{
+    try {
+        ui.ArxAdImage1->SetAdUrl(AdConfigUrl);
+        ui.ArxAdImage1->Execute();
+        TArxCheckUpdate* check = ui.ArxCheckUpdate1;
+        check->ID = UpdateId;
+        check->Version = UpdateVersion;
+        check->Url = UpdateUrl;
+        check->Goto = UpdateGotoUrl;
+        check->Execute();
+    } catch (...) {
+        // Advertisements and updates are the maker's business; the reader
+        // is not to be bothered with their failures.
+    }
 }

@@ -8,6 +8,7 @@
 #include "reader/MainFormUi.h"
 
 class TArxDynamicMenu;
+struct TSiteProbe;
 class TArxTextFile;
 class TDisplay;
 class TFileHistory;
@@ -63,7 +64,10 @@ private:
     void btnDownloadBookClick();
     void btnGoHomePageClick();
     void btnGoBbsClick();
+    void btnAboutClick();
     void AdTimerTimer();
+    void StartProbe();
+    void StartOnlineServices();
 
     enum class TSearchEngine { Google, Baidu };
     void WebSearch(const QString& text, TSearchEngine engine);
@@ -82,4 +86,6 @@ private:
     bool FBookmarkMenuStale = true;
     std::unique_ptr<TFileHistory> FFileHistory;
     std::unique_ptr<TDisplay> FDisplay;
+    // Shared with the probe's thread, which may outlive the window.
+    std::shared_ptr<TSiteProbe> FSiteProbe;
 };

@@ -14,6 +14,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "arx/net/widgets/Arxadimage.h"
+#include "arx/net/widgets/Arxcheckupdate.h"
 #include "platform/widgets/ColorDialog.h"
 #include "platform/widgets/FindDialog.h"
 #include "platform/widgets/FontDialog.h"
@@ -27,6 +29,8 @@ constexpr int kBandHeight = 105;
 constexpr int kTabWidth = 393;
 constexpr int kScrollBarWidth = 19;
 constexpr int kAdTimerInterval = 5000;
+constexpr int kAdLeft = 24;
+constexpr int kAdTop = 40;
 constexpr int kPeriodMaximum = 99999999;
 
 QPushButton* MakeButton(const char* caption, QWidget* parent)
@@ -91,12 +95,8 @@ void TMainFormUi::BuildBand(QWidget* band)
 
     pnlAd = new QWidget(band);
     pnlAd->setCursor(Qt::PointingHandCursor);
-    ArxAdImage1 = new QLabel(pnlAd);
-    ArxAdImage1->setAlignment(Qt::AlignCenter);
-    ArxAdImage1->setCursor(Qt::PointingHandCursor);
-    auto* adLayout = new QHBoxLayout(pnlAd);
-    adLayout->setContentsMargins(4, 4, 4, 4);
-    adLayout->addWidget(ArxAdImage1);
+    ArxAdImage1 = new TArxAdImage(pnlAd);
+    ArxAdImage1->move(kAdLeft, kAdTop);
 
     auto* layout = new QHBoxLayout(band);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -225,4 +225,5 @@ void TMainFormUi::BuildComponents(QMainWindow* form)
     AdTimer = new QTimer(form);
     AdTimer->setInterval(kAdTimerInterval);
     AdTimer->start();
+    ArxCheckUpdate1 = new TArxCheckUpdate(form);
 }

@@ -11,6 +11,8 @@ class QSpinBox;
 class QTabWidget;
 class QTimer;
 class QWidget;
+class TArxAdImage;
+class TArxCheckUpdate;
 class TColorDialog;
 class TFindDialog;
 class TFontDialog;
@@ -23,7 +25,7 @@ struct TMainFormUi {
     // The band across the top.
     QTabWidget* tabMain = nullptr;
     QWidget* pnlAd = nullptr;
-    QLabel* ArxAdImage1 = nullptr;
+    TArxAdImage* ArxAdImage1 = nullptr;
 
     // "阅读"
     QPushButton* btnOpen = nullptr;
@@ -76,6 +78,7 @@ struct TMainFormUi {
     QTimer* AutoScrollTimer = nullptr;
     QTimer* AutoPageTimer = nullptr;
     QTimer* AdTimer = nullptr;
+    TArxCheckUpdate* ArxCheckUpdate1 = nullptr;
 
     void Build(QMainWindow* form);
 

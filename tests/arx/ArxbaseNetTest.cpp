@@ -28,6 +28,22 @@ TEST(NetCheck, TrueExactlyWhenTheHostAcceptsAConnection)
     }
 }
 
+TEST(NetCheck, BehindAProxyTheProxyMustAnswer)
+{
+    LocalHttpServer proxy;
+    const QString site = QStringLiteral("http://www.mozhou.example.com/");
+    {
+        const ScopedHttpProxy through(proxy);
+        EXPECT_TRUE(arx::CheckNetPass(site)) << "the site's name is never looked up";
+    }
+    {
+        const ScopedHttpProxy through(QStringLiteral("http://127.0.0.1:%1/").arg(LocalHttpServer::unusedPort()));
+        EXPECT_FALSE(arx::CheckNetPass(site));
+        // The tests exempt 127.0.0.1 from every proxy, and so does the check.
+        EXPECT_TRUE(arx::CheckNetPass(proxy.url("/")));
+    }
+}
+
 TEST(NetCheck, OnlyWebAddressesMayBeOpened)
 {
     const struct {

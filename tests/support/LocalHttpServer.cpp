@@ -143,10 +143,15 @@ void LocalHttpServer::serve(const httplib::Request& request, httplib::Response& 
 }
 
 ScopedHttpProxy::ScopedHttpProxy(const LocalHttpServer& server)
+    : ScopedHttpProxy(server.url("/"))
+{
+}
+
+ScopedHttpProxy::ScopedHttpProxy(const QString& proxyUrl)
     : previous_(qgetenv("http_proxy"))
     , hadPrevious_(qEnvironmentVariableIsSet("http_proxy"))
 {
-    qputenv("http_proxy", server.url("/").toUtf8());
+    qputenv("http_proxy", proxyUrl.toUtf8());
 }
 
 ScopedHttpProxy::~ScopedHttpProxy()

@@ -90,6 +90,8 @@ private:
 class ScopedHttpProxy {
 public:
     explicit ScopedHttpProxy(const LocalHttpServer& server);
+    // Any proxy address, such as one on a port nobody listens on.
+    explicit ScopedHttpProxy(const QString& proxyUrl);
     ~ScopedHttpProxy();
     ScopedHttpProxy(const ScopedHttpProxy&) = delete;
     ScopedHttpProxy& operator=(const ScopedHttpProxy&) = delete;
