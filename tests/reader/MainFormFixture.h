@@ -1,7 +1,9 @@
 #pragma once
 
 // The main window on the offscreen platform, with message boxes recorded
-// and answered OK, in a temporary program directory of its own.
+// and answered OK, in a temporary program directory of its own. Its view
+// of the internet is a local server with nothing on it: the maker's site
+// and every other plain-http address reach it as a proxy.
 
 #include <gtest/gtest.h>
 
@@ -17,6 +19,7 @@
 #include "platform/widgets/Modal.h"
 #include "platform/widgets/TextView.h"
 #include "reader/MainFormFM.h"
+#include "tests/support/LocalHttpServer.h"
 #include "tests/support/TempAppDir.h"
 #include "tests/support/WaitFor.h"
 
@@ -72,6 +75,8 @@ protected:
     }
 
     TempAppDir app;
+    LocalHttpServer site;
+    ScopedHttpProxy proxy{site};
     QList<platform::BoxRequest> boxes;
     std::unique_ptr<TMainForm> form;
 };
