@@ -50,6 +50,12 @@ struct TSiteProbe {
 namespace {
 
 constexpr int kClientWidth = 674;
+constexpr int kClientHeight = 436;
+const QString kMissingFileSuffix = QStringLiteral(" 文件不存在!");
+// Search engines read a few hundred characters of a query at most, and the
+// desktop cannot hand on an address of megabytes: a whole book selected
+// would freeze the window while its address is built, then fail to open.
+constexpr qsizetype kMaxSearchLength = 1000;
 
 // On the probe's thread; Site is its own copy, as the program's constants
 // may be destroyed at exit while a slow probe still runs.
@@ -59,12 +65,6 @@ void ProbeSite(TSiteProbe& Probe, const QString& Site)
     Probe.Reachable = arx::CheckNetPass(Site);
     Probe.Running = false;
 }
-constexpr int kClientHeight = 436;
-const QString kMissingFileSuffix = QStringLiteral(" 文件不存在!");
-// Search engines read a few hundred characters of a query at most, and the
-// desktop cannot hand on an address of megabytes: a whole book selected
-// would freeze the window while its address is built, then fail to open.
-constexpr qsizetype kMaxSearchLength = 1000;
 
 // A bookmark's position as the file keeps it: decimal digits with an
 // optional sign, fitting 32 bits, nothing else.

@@ -4,7 +4,6 @@
 #include <QPainter>
 #include <QTimer>
 #include <atomic>
-#include <exception>
 
 #include "arx/Arxbase.h"
 #include "arx/Arxthread.h"
