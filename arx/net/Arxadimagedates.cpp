@@ -85,29 +85,6 @@ void TArxAdImageDate::CreateAndLoadImage(const QByteArray& Format, QIODevice* St
     }
 }
 
-class TArxAdImageDates::TActiveRequest {
-public:
-    TActiveRequest(TArxAdImageDates& Dates, THttpClient& Client)
-        : FDates(Dates)
-    {
-        std::lock_guard lock(FDates.FClientMutex);
-        FDates.FClient = &Client;
-        if (FDates.FCancelled) {
-            Client.Cancel();
-        }
-    }
-    ~TActiveRequest()
-    {
-        std::lock_guard lock(FDates.FClientMutex);
-        FDates.FClient = nullptr;
-    }
-    TActiveRequest(const TActiveRequest&) = delete;
-    TActiveRequest& operator=(const TActiveRequest&) = delete;
-
-private:
-    TArxAdImageDates& FDates;
-};
-
 TArxAdImageDates::TArxAdImageDates() = default;
 
 TArxAdImageDates::~TArxAdImageDates() = default;
@@ -117,7 +94,7 @@ void TArxAdImageDates::GetAdConfig()
     QString body;
     try {
         THttpClient client;
-        const TActiveRequest active(*this, client);
+        const THttpCancelGroup::TMember member(FRequests, client);
         body = client.GetText(AdUrl);
     } catch (const THttpError&) {
         return;
@@ -137,7 +114,7 @@ void TArxAdImageDates::AddItems(const TMemIniFile* Ini)
     }
     const int count = std::min(Ini->ReadInteger(kSetSection, QStringLiteral("count"), 0), MaxCount);
     FItems.Clear();
-    for (int i = 0; i < count && !FCancelled; ++i) {
+    for (int i = 0; i < count && !FRequests.Cancelled(); ++i) {
         const QString section = QStringLiteral("ad") + QString::number(i);
         auto item = std::make_unique<TArxAdImageDate>();
         const auto read = [&](const char* key) { return Ini->ReadString(section, QLatin1String(key), QString()); };
@@ -148,20 +125,11 @@ void TArxAdImageDates::AddItems(const TMemIniFile* Ini)
         item->AdDate->text = read("text");
         try {
             THttpClient client;
-            const TActiveRequest active(*this, client);
+            const THttpCancelGroup::TMember member(FRequests, client);
             item->DownLoadImage(client);
         } catch (const THttpError&) {
             // No network library: the entry goes without a picture.
         }
         FItems.Add(item.release());
-    }
-}
-
-void TArxAdImageDates::Cancel()
-{
-    std::lock_guard lock(FClientMutex);
-    FCancelled = true;
-    if (FClient) {
-        FClient->Cancel();
     }
 }

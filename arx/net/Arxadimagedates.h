@@ -3,11 +3,10 @@
 #include <QByteArray>
 #include <QImage>
 #include <QString>
-#include <atomic>
 #include <memory>
-#include <mutex>
 
 #include "arx/Arxitems.h"
+#include "platform/HttpCancelGroup.h"
 
 class QIODevice;
 class THttpClient;
@@ -78,14 +77,9 @@ public:
 
     // Ends the request under way and skips every later one; the list keeps
     // what it had.
-    void Cancel();
+    void Cancel() { FRequests.Cancel(); }
 
 private:
-    // The client of the request under way, so that Cancel can reach it.
-    class TActiveRequest;
-
     arx::TItems<TArxAdImageDate> FItems;
-    std::atomic<bool> FCancelled{false};
-    std::mutex FClientMutex;
-    THttpClient* FClient = nullptr;
+    THttpCancelGroup FRequests;
 };

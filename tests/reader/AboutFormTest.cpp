@@ -3,27 +3,16 @@
 #include <QApplication>
 #include <QEnterEvent>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPushButton>
 
 #include "platform/widgets/LinkLabel.h"
 #include "platform/widgets/Shell.h"
 #include "reader/AboutFormFM.h"
 #include "reader/ProductConstants.h"
+#include "tests/support/MouseClick.h"
 #include "tests/support/QtPrinters.h"
 
 namespace {
-
-void Click(QWidget* widget)
-{
-    const QPointF at(3, 3);
-    QMouseEvent press(QEvent::MouseButtonPress, at, widget->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
-                      Qt::NoModifier);
-    QMouseEvent release(QEvent::MouseButtonRelease, at, widget->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
-                        Qt::NoModifier);
-    QApplication::sendEvent(widget, &press);
-    QApplication::sendEvent(widget, &release);
-}
 
 TEST(AboutForm, ShowsTheProductConstantsAtTheirPlaces)
 {
@@ -75,7 +64,7 @@ TEST(AboutForm, TheLinksLookLikeLinksAndOpenTheSiteAndANewMail)
         QEvent leave(QEvent::Leave);
         QApplication::sendEvent(link, &leave);
         EXPECT_EQ(link->palette().color(QPalette::WindowText), about.palette().color(QPalette::WindowText));
-        Click(link);
+        LeftClick(link);
     }
     EXPECT_EQ(opened, QStringList({SiteUrl, "mailto:" + MailAddress}));
     platform::setShellOpenHandler({});

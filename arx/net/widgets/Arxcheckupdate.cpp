@@ -1,11 +1,11 @@
 #include "arx/net/widgets/Arxcheckupdate.h"
 
 #include <mutex>
-#include <vector>
 
 #include "arx/Arxbase.h"
 #include "arx/Arxthread.h"
 #include "arx/widgets/Arxbaseui.h"
+#include "platform/HttpCancelGroup.h"
 #include "platform/HttpClient.h"
 
 namespace {
@@ -22,33 +22,7 @@ const QString kAskCaption = QStringLiteral("询问");
 struct TArxCheckUpdate::TReplyLink {
     std::mutex Mutex;
     TArxCheckUpdate* Owner = nullptr;
-    std::vector<THttpClient*> Clients;
-
-    // Lets the destructor cancel the client while its request runs.
-    class TRegistration {
-    public:
-        TRegistration(TReplyLink& Link, THttpClient& Client)
-            : FLink(Link)
-            , FClient(Client)
-        {
-            std::lock_guard lock(FLink.Mutex);
-            FLink.Clients.push_back(&FClient);
-            if (!FLink.Owner) {
-                FClient.Cancel();
-            }
-        }
-        ~TRegistration()
-        {
-            std::lock_guard lock(FLink.Mutex);
-            std::erase(FLink.Clients, &FClient);
-        }
-        TRegistration(const TRegistration&) = delete;
-        TRegistration& operator=(const TRegistration&) = delete;
-
-    private:
-        TReplyLink& FLink;
-        THttpClient& FClient;
-    };
+    THttpCancelGroup Requests;
 };
 
 TArxCheckUpdate::TArxCheckUpdate(QObject* owner)
@@ -62,9 +36,7 @@ TArxCheckUpdate::~TArxCheckUpdate()
 {
     std::lock_guard lock(FLink->Mutex);
     FLink->Owner = nullptr;
-    for (THttpClient* client : FLink->Clients) {
-        client->Cancel();
-    }
+    FLink->Requests.Cancel();
 }
 
 QString TArxCheckUpdate::RequestUrl() const
@@ -82,7 +54,7 @@ void TArxCheckUpdate::Request(TReplyLink& Link, const QString& Url)
     QString body;
     try {
         THttpClient client;
-        const TReplyLink::TRegistration registration(Link, client);
+        const THttpCancelGroup::TMember member(Link.Requests, client);
         body = client.GetText(Url);
     } catch (...) {
         // No answer is no newer version.

@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <QApplication>
-#include <QMouseEvent>
 #include <QPointer>
 #include <memory>
 
@@ -10,6 +8,7 @@
 #include "platform/widgets/Shell.h"
 #include "tests/arx/net/AdSite.h"
 #include "tests/support/LocalHttpServer.h"
+#include "tests/support/MouseClick.h"
 #include "tests/support/WaitFor.h"
 
 namespace {
@@ -37,16 +36,7 @@ protected:
         return AdConfig({{server.url("/red.jpg"), "JPG", "http://red.example.com/"},
                          {server.url("/blue.png"), "png", "https://blue.example.com/"}});
     }
-    void Click()
-    {
-        const QPointF at(10, 10);
-        QMouseEvent press(QEvent::MouseButtonPress, at, banner->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
-                          Qt::NoModifier);
-        QMouseEvent release(QEvent::MouseButtonRelease, at, banner->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
-                            Qt::NoModifier);
-        QApplication::sendEvent(banner, &press);
-        QApplication::sendEvent(banner, &release);
-    }
+    void Click() { LeftClick(banner, QPointF(10, 10)); }
     int ConfigRequests() const
     {
         int count = 0;
