@@ -4,6 +4,7 @@
 
 #include "platform/ProxyEnvironment.h"
 #include "platform/TcpProbe.h"
+#include "platform/WebAddress.h"
 
 namespace arx {
 namespace {
@@ -49,10 +50,7 @@ bool CheckNetPass(const QString& Url)
 
 bool IsWebAddress(const QString& Url)
 {
-    const QUrl url(Url, QUrl::StrictMode);
-    const QString scheme = url.scheme().toLower();
-    return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https"))
-        && !url.host().isEmpty();
+    return platform::isWebAddress(Url);
 }
 
 } // namespace arx

@@ -81,6 +81,21 @@ public:
         Delete(position, keepOrder);
     }
 
+    // Takes the first entry that is this very pointer out of the list without
+    // deleting it, for an item that must outlive its place in the list (a
+    // window still inside its own close notification). True when it was
+    // there; the caller owns it then.
+    bool Extract(T* item)
+    {
+        for (auto it = FList->begin(); it != FList->end(); ++it) {
+            if (*it == item) {
+                FList->erase(it);
+                return true;
+            }
+        }
+        return false;
+    }
+
     // Deletes every item, first to last.
     void Clear()
     {

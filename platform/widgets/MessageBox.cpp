@@ -1,10 +1,10 @@
 #include "platform/widgets/MessageBox.h"
 
-#include <QApplication>
-#include <QMainWindow>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+
+#include "platform/widgets/MainWindow.h"
 
 namespace platform {
 namespace {
@@ -30,15 +30,7 @@ QMessageBox::Icon toQtIcon(BoxIcon icon)
 
 QWidget* ownerOrMainWindow(QWidget* owner)
 {
-    if (owner) {
-        return owner;
-    }
-    for (QWidget* window : QApplication::topLevelWidgets()) {
-        if (qobject_cast<QMainWindow*>(window) && window->isVisible()) {
-            return window;
-        }
-    }
-    return QApplication::activeWindow();
+    return owner ? owner : mainWindow();
 }
 
 } // namespace

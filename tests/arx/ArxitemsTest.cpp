@@ -103,6 +103,17 @@ TEST_F(ItemsTest, BadIndexesAndStrangersChangeAndFreeNothing)
     items.Clear();
 }
 
+TEST_F(ItemsTest, ExtractHandsTheItemBackUnfreedOnce)
+{
+    Fill({"A", "B", "C"});
+    EXPECT_TRUE(items.Extract(pointers[0]));
+    EXPECT_FALSE(items.Extract(pointers[0]));
+    EXPECT_EQ(Names(), (QStringList{"B", "C"}));
+    EXPECT_TRUE(freed.isEmpty());
+    delete pointers[0];
+    EXPECT_EQ(freed, QStringList{"A"});
+}
+
 TEST(Items, ClearAndDestructionFreeEveryItemInListOrder)
 {
     QStringList freed;

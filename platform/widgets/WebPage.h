@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QTextBrowser>
+#include <QUrl>
+#include <memory>
+
+// A window that shows a web page: the page is fetched with our HTTP client
+// off the user-interface thread and shown as rich text. No script runs and
+// nothing beyond the page itself is loaded (no pictures, no style sheets, no
+// local files), so a page can neither hang the window nor read the disk. A
+// link goes to the desktop's browser when it is a web address. An empty or
+// unreachable address leaves the page empty.
+class TWebPage : public QTextBrowser {
+    Q_OBJECT
+public:
+    explicit TWebPage(QWidget* parent = nullptr);
+    ~TWebPage() override;
+
+    // Starts showing Url; an earlier page still on its way is dropped.
+    void Navigate(const QString& Url);
+    QUrl Address() const { return FAddress; }
+
+    // A page fetched as bytes, as text: a byte-order mark names the
+    // encoding; otherwise UTF-8 when the bytes are UTF-8, else code page 936.
+    static QString DecodePage(const QByteArray& Bytes);
+
+    // Nothing: the page's pictures, style sheets and frames stay unloaded.
+    QVariant loadResource(int type, const QUrl& name) override;
+
+signals:
+    // Every navigation ends with this, whether a page came or not.
+    void Navigated(bool Shown);
+
+private:
+    struct TLink;
+    void Arrived(int Generation, bool Ok, const QString& Html);
+    void FollowLink(const QUrl& Link);
+
+    std::shared_ptr<TLink> FLink;
+    QUrl FAddress;
+    int FGeneration = 0;
+};
