@@ -1,12 +1,16 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
 #include <exception>
 #include <utility>
 
 class QDialog;
+class QImage;
 class QMenu;
 class QMimeData;
+class QPoint;
+class QRect;
 class QWidget;
 
 // The foundation library's utility functions that need the user interface:
@@ -77,5 +81,53 @@ bool VKeyPress(QWidget* Window, unsigned short Key);
 bool VKeyCombo(QWidget* Window, unsigned short Key1, unsigned short Key2);
 // True while the key is held down; known for Shift, Ctrl and Alt only.
 bool IsKeyDown(unsigned short Key);
+
+// Forms and controls.
+
+// Sets the control's size to Width x Scale by Height x Scale, each cut
+// toward zero.
+void ZoomControl(QWidget* Control, int Width, int Height, float Scale);
+// For dragging a form by its body: moves Form as far as the cursor has
+// moved since Last, then records the cursor in Last. The caller puts the
+// cursor position in Last when the drag starts.
+void SetFormPosAsMouseMove(QWidget* Form, QPoint& Last);
+// Keeps Form below all other windows, as if it lay on the desktop.
+void SetFormOnDeskTop(QWidget* Form);
+// Takes the main window's button out of the taskbar: it becomes a tool
+// window, which desktops leave out of their task lists.
+void HideAppBar();
+// The desktop's folder chooser with Caption as its title, owned by the main
+// window; the chosen folder, or empty when the user cancels.
+QString OpenDirDlg(const QString& Caption);
+
+// Screen pictures and resolutions. Where the desktop does not let a program
+// read the screen (some Wayland sessions), snapshots come out empty.
+
+// The file format of a saved screen picture; anything but ifJPEG is a
+// bitmap file.
+enum TImageFormat { ifBMP = 0, ifJPEG = 1 };
+
+// Bitmap becomes the Rect part of Canvas, sized to Rect; what lies outside
+// the canvas is black.
+void ScreenSnapshot(QImage* Bitmap, const QImage& Canvas, const QRect& Rect);
+// The whole primary screen.
+void FullScreenSnapshot(QImage* Bitmap);
+// The screen area that Window's frame covers, with whatever is visible
+// there, overlapping windows included.
+void WindowSnapshot(QImage* Bitmap, QWidget* Window);
+// Save a picture as JPEG (the encoder's default quality) or the whole screen
+// as JPEG or bitmap. A file that cannot be written throws std::runtime_error
+// naming it, and an existing file stays as it was; so does a screen that
+// could not be read.
+void BmpToJpeg(const QImage* Bitmap, const QString& FileName);
+void ScreenToFile(const QString& FileName, TImageFormat Format);
+// The colour of the screen pixel at (X, Y): red in the low byte, then green,
+// then blue. 0 (black) when the screen cannot be read there.
+quint32 GetPosColor(int X, int Y);
+// Horizontal dots per inch: of the desktop (its logical resolution, which
+// fonts are sized by), and of the default printer, which throws
+// std::runtime_error when there is none.
+int GetDeskTopDpi();
+int GetPrinterDpi();
 
 } // namespace arx
