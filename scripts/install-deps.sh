@@ -9,6 +9,7 @@ packages=(
   libqt6gui6 # Qt's JPEG and GIF readers, for the advertisement pictures
   libcurl4-openssl-dev ca-certificates libxml2-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev libcpp-httplib-dev
+  dbus-daemon # a private message bus for the tests of the shutdown request
   fonts-wqy-microhei fonts-arphic-uming fonts-dejavu-core fontconfig
   xvfb x11-apps imagemagick xauth xdotool
   python3
