@@ -1,13 +1,12 @@
 #include "platform/widgets/WebPage.h"
 
-#include <mutex>
 #include <system_error>
 #include <thread>
 
 #include "platform/CodePage.h"
-#include "platform/HttpCancelGroup.h"
 #include "platform/HttpClient.h"
 #include "platform/MarkedText.h"
+#include "platform/ReplyLink.h"
 #include "platform/WebAddress.h"
 #include "platform/widgets/Shell.h"
 
@@ -24,21 +23,10 @@ bool hasByteOrderMark(const QByteArray& bytes)
 
 } // namespace
 
-// Shared by the window and its fetch threads: the window may close while a
-// page is on its way. A thread posts its page only while holding the mutex
-// and seeing the window alive; the destructor takes the same mutex to say
-// it is gone, and Qt drops events posted to an object it destroys.
-struct TWebPage::TLink {
-    std::mutex Mutex;
-    TWebPage* Owner = nullptr;
-    THttpCancelGroup Requests;
-};
-
 TWebPage::TWebPage(QWidget* parent)
     : QTextBrowser(parent)
-    , FLink(std::make_shared<TLink>())
+    , FLink(std::make_shared<TReplyLink<TWebPage>>(this))
 {
-    FLink->Owner = this;
     setOpenLinks(false);
     setOpenExternalLinks(false);
     connect(this, &QTextBrowser::anchorClicked, this, [this](const QUrl& link) { FollowLink(link); });
@@ -46,9 +34,7 @@ TWebPage::TWebPage(QWidget* parent)
 
 TWebPage::~TWebPage()
 {
-    std::lock_guard lock(FLink->Mutex);
-    FLink->Owner = nullptr;
-    FLink->Requests.Cancel();
+    FLink->Forget();
 }
 
 QString TWebPage::DecodePage(const QByteArray& Bytes)
@@ -83,12 +69,7 @@ void TWebPage::Navigate(const QString& Url)
         } catch (...) {
             // An unreachable page is an empty page; nobody is told more.
         }
-        std::lock_guard lock(link->Mutex);
-        if (TWebPage* owner = link->Owner) {
-            QMetaObject::invokeMethod(
-                owner, [owner, generation, ok, html] { owner->Arrived(generation, ok, html); },
-                Qt::QueuedConnection);
-        }
+        link->Post([generation, ok, html](TWebPage* owner) { owner->Arrived(generation, ok, html); });
     };
     try {
         std::thread(std::move(fetch)).detach();

@@ -4,6 +4,9 @@
 #include <QUrl>
 #include <memory>
 
+template <class TOwner>
+class TReplyLink;
+
 // A window that shows a web page: the page is fetched with our HTTP client
 // off the user-interface thread and shown as rich text. No script runs and
 // nothing beyond the page itself is loaded (no pictures, no style sheets, no
@@ -32,11 +35,10 @@ signals:
     void Navigated(bool Shown);
 
 private:
-    struct TLink;
     void Arrived(int Generation, bool Ok, const QString& Html);
     void FollowLink(const QUrl& Link);
 
-    std::shared_ptr<TLink> FLink;
+    std::shared_ptr<TReplyLink<TWebPage>> FLink;
     QUrl FAddress;
     int FGeneration = 0;
 };

@@ -1,12 +1,11 @@
 #include "arx/net/widgets/Arxcheckupdate.h"
 
-#include <mutex>
-
 #include "arx/Arxbase.h"
 #include "arx/Arxthread.h"
 #include "arx/widgets/Arxbaseui.h"
 #include "platform/HttpCancelGroup.h"
 #include "platform/HttpClient.h"
+#include "platform/ReplyLink.h"
 
 namespace {
 
@@ -15,28 +14,15 @@ const QString kAskCaption = QStringLiteral("询问");
 
 } // namespace
 
-// Shared by the component and its request threads: the component may die
-// while a request runs. A thread posts its answer only while holding the
-// mutex and seeing the component alive; the destructor takes the same mutex
-// to say it is gone, and Qt drops events posted to an object it destroys.
-struct TArxCheckUpdate::TReplyLink {
-    std::mutex Mutex;
-    TArxCheckUpdate* Owner = nullptr;
-    THttpCancelGroup Requests;
-};
-
 TArxCheckUpdate::TArxCheckUpdate(QObject* owner)
     : QObject(owner)
-    , FLink(std::make_shared<TReplyLink>())
+    , FLink(std::make_shared<TReplyLink<TArxCheckUpdate>>(this))
 {
-    FLink->Owner = this;
 }
 
 TArxCheckUpdate::~TArxCheckUpdate()
 {
-    std::lock_guard lock(FLink->Mutex);
-    FLink->Owner = nullptr;
-    FLink->Requests.Cancel();
+    FLink->Forget();
 }
 
 QString TArxCheckUpdate::RequestUrl() const
@@ -49,7 +35,7 @@ void TArxCheckUpdate::Execute()
     CreateArxThread([link = FLink, url = RequestUrl()] { Request(*link, url); }, false);
 }
 
-void TArxCheckUpdate::Request(TReplyLink& Link, const QString& Url)
+void TArxCheckUpdate::Request(TReplyLink<TArxCheckUpdate>& Link, const QString& Url)
 {
     QString body;
     try {
@@ -59,10 +45,7 @@ void TArxCheckUpdate::Request(TReplyLink& Link, const QString& Url)
     } catch (...) {
         // No answer is no newer version.
     }
-    std::lock_guard lock(Link.Mutex);
-    if (TArxCheckUpdate* owner = Link.Owner) {
-        QMetaObject::invokeMethod(owner, [owner, body] { owner->Answered(body); }, Qt::QueuedConnection);
-    }
+    Link.Post([body](TArxCheckUpdate* owner) { owner->Answered(body); });
 }
 
 void TArxCheckUpdate::Answered(const QString& Body)

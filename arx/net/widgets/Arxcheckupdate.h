@@ -5,6 +5,9 @@
 #include <functional>
 #include <memory>
 
+template <class TOwner>
+class TReplyLink;
+
 // Asks the maker's update service whether a newer release exists and, if
 // so, offers to open the product's page. Knows nothing of the product: the
 // owner sets the properties.
@@ -42,9 +45,8 @@ signals:
     void Finished();
 
 private:
-    struct TReplyLink;
-    static void Request(TReplyLink& Link, const QString& Url);
+    static void Request(TReplyLink<TArxCheckUpdate>& Link, const QString& Url);
     void Answered(const QString& Body);
 
-    std::shared_ptr<TReplyLink> FLink;
+    std::shared_ptr<TReplyLink<TArxCheckUpdate>> FLink;
 };

@@ -15,17 +15,6 @@ namespace {
 const QString kNewsCaption = QStringLiteral("网站新闻");
 const QString kMsgCaption = QStringLiteral("消息");
 
-// A plain window whose only control fills it.
-QWidget* windowAround(QWidget* control)
-{
-    auto* window = new QWidget;
-    auto* layout = new QVBoxLayout(window);
-    layout->setContentsMargins(0, 0, 0, 0);
-    control->setParent(window);
-    layout->addWidget(control);
-    return window;
-}
-
 QString withLineFeeds(QString text)
 {
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
@@ -113,9 +102,18 @@ void TArxCustomPopupForm::FormClose(QWidget* Sender)
     }
 }
 
-void TArxCustomPopupForm::Own(QWidget* Form)
+QWidget* TArxCustomPopupForm::FormAround(QWidget* Control)
 {
-    connect(this, &QObject::destroyed, Form, [Form] { delete Form; });
+    auto* form = new QWidget;
+    auto* layout = new QVBoxLayout(form);
+    layout->setContentsMargins(0, 0, 0, 0);
+    Control->setParent(form);
+    layout->addWidget(Control);
+    form->setWindowTitle(Caption);
+    // Owned as if this component were its parent, which a window cannot
+    // have: destroyed with the component unless it is gone before.
+    connect(this, &QObject::destroyed, form, [form] { delete form; });
+    return form;
 }
 
 TArxPopupForm::TArxPopupForm(QObject* owner)
@@ -135,11 +133,8 @@ void TArxPopupNewsForm::PopupForm(QObject* sender, QWidget*& userForm)
     Q_UNUSED(sender);
     auto* page = new TWebPage;
     page->setObjectName(QStringLiteral("WebNews"));
-    QWidget* form = windowAround(page);
-    Own(form);
+    userForm = FormAround(page);
     page->Navigate(Url);
-    form->setWindowTitle(Caption);
-    userForm = form;
 }
 
 TArxPopupMsgForm::TArxPopupMsgForm(QObject* owner)
@@ -158,8 +153,5 @@ void TArxPopupMsgForm::PopupForm(QObject* sender, QWidget*& userForm)
     memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     memo->setPlainText(withLineFeeds(Msg));
-    QWidget* form = windowAround(memo);
-    Own(form);
-    form->setWindowTitle(Caption);
-    userForm = form;
+    userForm = FormAround(memo);
 }

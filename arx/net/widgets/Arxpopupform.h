@@ -49,9 +49,9 @@ public:
 
 protected:
     TPopupFormEvent FOnPopupForm;
-    // Makes Form owned by this component, as windows the factories build
-    // are: it is destroyed with the component unless it is gone before.
-    void Own(QWidget* Form);
+    // A window titled Caption that Control fills, owned by this component as
+    // the factories' windows are.
+    QWidget* FormAround(QWidget* Control);
 
     bool eventFilter(QObject* Watched, QEvent* Event) override;
 
