@@ -34,6 +34,36 @@ qint64 ReadInto(const QString& FileName, char* Buffer, qint64 Size)
     return std::clamp<qint64>(file.read(Buffer, Size), 0, Size);
 }
 
+qsizetype UnitSize(arx::TCharEncode Encode)
+{
+    return Encode == arx::ceUCS2 || Encode == arx::ceUCS2BE ? 2 : 1;
+}
+
+bool IsZeroWord(const char* p)
+{
+    quint64 v;
+    std::memcpy(&v, p, sizeof v);
+    return v == 0;
+}
+
+// The units left once the zero units that reach the end are dropped. Whole
+// words of zeros go first, so even a file of nothing but zeros is quick.
+qsizetype WithoutZeroPadding(const char* Start, qsizetype Units, qsizetype UnitSize)
+{
+    const qsizetype wordUnits = qsizetype(sizeof(quint64)) / UnitSize;
+    while (Units >= wordUnits && IsZeroWord(Start + (Units - wordUnits) * UnitSize)) {
+        Units -= wordUnits;
+    }
+    const auto isZeroUnit = [Start, UnitSize](qsizetype i) {
+        const char* unit = Start + i * UnitSize;
+        return unit[0] == 0 && (UnitSize == 1 || unit[1] == 0);
+    };
+    while (Units > 0 && isZeroUnit(Units - 1)) {
+        --Units;
+    }
+    return Units;
+}
+
 // True when one of the four 16-bit units in v is 0000 (the classic zero-lane
 // test: only a zero lane borrows into its own top bit without having it set).
 bool HasZeroUnit(quint64 v)
@@ -43,23 +73,123 @@ bool HasZeroUnit(quint64 v)
     return ((v - kLowUnits) & ~v & kHighUnits) != 0;
 }
 
-// Number of 16-bit units from Start up to the first 0000 unit. The zero tail
-// of the buffer guarantees one before End.
-qsizetype Utf16RunLength(const char* Start, const char* End)
+// Whether the whole units in [From, To) include a zero unit.
+bool ContainsZeroUnit(const char* From, const char* To, qsizetype UnitSize)
 {
-    const char* p = Start;
-    while (End - p >= 8) {
+    if (UnitSize == 1) {
+        return std::memchr(From, 0, static_cast<size_t>(To - From)) != nullptr;
+    }
+    const char* p = From;
+    for (; To - p >= 8; p += 8) {
         quint64 v;
         std::memcpy(&v, p, sizeof v);
         if (HasZeroUnit(v)) {
-            break;
+            return true;
         }
-        p += 8;
     }
-    while (p[0] != 0 || p[1] != 0) {
-        p += 2;
+    for (; To - p >= 2; p += 2) {
+        if (p[0] == 0 && p[1] == 0) {
+            return true;
+        }
     }
-    return (p - Start) / 2;
+    return false;
+}
+
+// Every decoder gives U+0000 for a zero unit and for nothing else, so this
+// marks exactly the zero units inside the text.
+void MarkZeroUnits(QString& Text)
+{
+    Text.replace(QChar(u'\0'), QChar(QChar::ReplacementCharacter));
+}
+
+bool IsContinuation(char Byte)
+{
+    return (static_cast<unsigned char>(Byte) & 0xC0) == 0x80;
+}
+
+// Past the continuation bytes (at most three) of a character whose start a
+// zero byte replaced or cut off.
+const char* AfterStrayContinuations(const char* Begin, const char* End)
+{
+    const char* p = Begin;
+    while (p < End && p - Begin < 3 && IsContinuation(*p)) {
+        ++p;
+    }
+    return p;
+}
+
+// Where the multi-byte sequence that End cuts short begins, or End when the
+// bytes before End do not end inside one.
+const char* CutSequenceStart(const char* Begin, const char* End)
+{
+    const char* p = End;
+    while (p > Begin && End - p < 3 && IsContinuation(p[-1])) {
+        --p;
+    }
+    if (p == Begin) {
+        return End;
+    }
+    const auto lead = static_cast<unsigned char>(p[-1]);
+    const qsizetype length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    return length > End - p + 1 ? p - 1 : End;
+}
+
+// Whether the bytes (at most three) are the well-formed start of a
+// multi-byte sequence. The checker calls such a start at the end of a text
+// well-formed once a whole character came before it, so one goes first.
+bool IsSequenceStart(const char* Begin, const char* End)
+{
+    char probe[8] = "\xC2\xA9";
+    const qsizetype size = End - Begin;
+    std::memcpy(probe + 2, Begin, static_cast<size_t>(size));
+    return platform::checkUtf8(probe, probe + 2 + size) == platform::Utf8Check::WellFormed;
+}
+
+// The end of the next piece of about 64 KB: just after a byte below 80, so
+// no character continues across it.
+const char* PieceEnd(const char* Begin, const char* End)
+{
+    constexpr qsizetype kPiece = qsizetype(64) << 10;
+    if (End - Begin <= kPiece) {
+        return End;
+    }
+    const char* p = Begin + kPiece;
+    while (p < End && static_cast<unsigned char>(p[-1]) >= 0x80) {
+        ++p;
+    }
+    return p;
+}
+
+// The UTF-8 check over a text with zero bytes in it; the checker itself
+// stops at the first one. Each zero splits the text, and what it broke (a
+// sequence cut short before it, continuation bytes left after it) is left
+// out: a stray zero in a UTF-8 book must not make it read as GBK. The text
+// goes piece by piece, each searched for zeros just before it is checked,
+// so the check reads it from the cache and a GBK book, refused in its first
+// piece, is not searched through.
+platform::Utf8Check CheckUtf8AcrossZeros(const char* Begin, const char* End)
+{
+    using platform::Utf8Check;
+    bool multiByte = false;
+    bool afterZero = false;
+    for (const char* p = Begin; p < End;) {
+        const char* pieceEnd = PieceEnd(p, End);
+        const auto* zero = static_cast<const char*>(std::memchr(p, 0, static_cast<size_t>(pieceEnd - p)));
+        const char* partEnd = zero ? zero : pieceEnd;
+        const char* from = afterZero ? AfterStrayContinuations(p, partEnd) : p;
+        const char* to = CutSequenceStart(from, partEnd);
+        if (to != partEnd && !IsSequenceStart(to, partEnd)) {
+            return Utf8Check::IllFormed;
+        }
+        const Utf8Check part = platform::checkUtf8(from, to);
+        if (part == Utf8Check::IllFormed) {
+            return part;
+        }
+        multiByte = multiByte || part == Utf8Check::WellFormed;
+        afterZero = zero != nullptr;
+        p = zero ? zero + 1 : pieceEnd;
+    }
+    return multiByte ? Utf8Check::WellFormed : Utf8Check::Ascii;
 }
 
 } // namespace
@@ -77,7 +207,6 @@ TArxTextFile::~TArxTextFile()
 void TArxTextFile::Clear()
 {
     FBuffer.reset();
-    FBufferSize = 0;
     FDataSize = 0;
 }
 
@@ -97,9 +226,8 @@ void TArxTextFile::Load(const QString& FileName)
     // written twice. A file that shrank since its size was taken ends early.
     const qint64 bytesRead = ReadInto(FileName, buffer.get(), size);
     std::memset(buffer.get() + bytesRead, 0, static_cast<size_t>(bufferSize - bytesRead));
-    // Taken over only once terminated, so no conversion can ever run off it.
+    // Taken over only once the zero tail is in place.
     FBuffer = std::move(buffer);
-    FBufferSize = bufferSize;
     FDataSize = static_cast<qint32>(size);
 }
 
@@ -121,7 +249,8 @@ arx::TCharEncode TArxTextFile::GetCharEncode() const
     }
     // Most books here are UTF-8 without a mark. GBK text practically never
     // passes as well-formed UTF-8, and pure ASCII reads the same either way.
-    if (platform::checkUtf8(FBuffer.get(), BufferEnd()) == platform::Utf8Check::WellFormed) {
+    const char* text = TextStart(arx::ceUTF8NoBOM);
+    if (CheckUtf8AcrossZeros(text, text + TextUnits(arx::ceUTF8NoBOM)) == platform::Utf8Check::WellFormed) {
         return arx::ceUTF8NoBOM;
     }
     return arx::ceANSI;
@@ -148,17 +277,45 @@ QString TArxTextFile::Convert(arx::TCharEncode Encode, const platform::DecodePro
         return {};
     }
     const char* start = TextStart(Encode);
+    const qsizetype units = TextUnits(Encode);
+    const qsizetype unitSize = UnitSize(Encode);
+    // Zero units are looked for stretch by stretch, right behind the
+    // decoder: the bytes are still in the cache, and TakeUCS2 gives them back
+    // only afterwards. Searching the finished text instead would cost a 40 MB
+    // book a tenth of its load time, zeros or not.
+    bool hasZero = false;
+    const char* searched = start;
+    const auto searchUpTo = [&](const char* readUpTo) {
+        hasZero = hasZero || ContainsZeroUnit(searched, readUpTo, unitSize);
+        searched = readUpTo;
+    };
+    const platform::DecodeProgress progress = [&](const char* readUpTo) {
+        searchUpTo(readUpTo);
+        if (Progress) {
+            Progress(readUpTo);
+        }
+    };
+    QString text;
     switch (Encode) {
     case arx::ceUCS2:
-        return Utf16Text(start, false, Progress);
+        text = Utf16Text(start, units, false, progress);
+        break;
     case arx::ceUCS2BE:
-        return Utf16Text(start, true, Progress);
+        text = Utf16Text(start, units, true, progress);
+        break;
     case arx::ceUTF8:
     case arx::ceUTF8NoBOM:
-        return platform::decodeUtf8(start, qstrlen(start), Progress);
+        text = platform::decodeUtf8(start, units, progress);
+        break;
     default:
-        return platform::decodeAnsi(start, qstrlen(start), Progress);
+        text = platform::decodeAnsi(start, units, progress);
+        break;
     }
+    searchUpTo(start + units * unitSize);
+    if (hasZero) {
+        MarkZeroUnits(text);
+    }
+    return text;
 }
 
 QByteArray TArxTextFile::ToANSI(arx::TCharEncode Encode) const
@@ -173,7 +330,7 @@ QByteArray TArxTextFile::ToANSI(arx::TCharEncode Encode) const
     case arx::ceUTF8NoBOM:
         return platform::encodeAnsi(ToUCS2(Encode));
     default:
-        return QByteArray(FBuffer.get(), qstrlen(FBuffer.get()));
+        return QByteArray(FBuffer.get(), TextUnits(arx::ceANSI));
     }
 }
 
@@ -192,24 +349,30 @@ const char* TArxTextFile::TextStart(arx::TCharEncode Encode) const
     }
 }
 
-const char* TArxTextFile::BufferEnd() const
+// The text's length in units: up to the end of the file, less the zero
+// units that reach it. An odd last byte of UTF-16 takes the first byte of
+// the zero tail as its other half.
+qsizetype TArxTextFile::TextUnits(arx::TCharEncode Encode) const
 {
-    return FBuffer.get() + FBufferSize;
+    const char* start = TextStart(Encode);
+    const qsizetype unitSize = UnitSize(Encode);
+    const qsizetype bytes = std::max<qsizetype>(FBuffer.get() + FDataSize - start, 0);
+    return WithoutZeroPadding(start, (bytes + unitSize - 1) / unitSize, unitSize);
 }
 
-// The units up to the first 0000 unit, copied as they are: surrogates are
-// not checked, the view shows what the file holds.
-QString TArxTextFile::Utf16Text(const char* Start, bool BigEndian, const platform::DecodeProgress& Progress) const
+// The units copied as they are: surrogates are not checked, the view shows
+// what the file holds.
+QString TArxTextFile::Utf16Text(const char* Start, qsizetype Units, bool BigEndian,
+                                const platform::DecodeProgress& Progress)
 {
-    const qsizetype length = Utf16RunLength(Start, BufferEnd());
-    if (length == 0) {
+    if (Units == 0) {
         return {};
     }
-    QString result(length, Qt::Uninitialized);
-    platform::adviseHugePages(result.data(), length * qsizetype(sizeof(char16_t)));
+    QString result(Units, Qt::Uninitialized);
+    platform::adviseHugePages(result.data(), Units * qsizetype(sizeof(char16_t)));
     constexpr qsizetype kStretch = qsizetype(1) << 19; // units between progress reports
-    for (qsizetype done = 0; done < length;) {
-        const qsizetype count = Progress ? std::min(kStretch, length - done) : length - done;
+    for (qsizetype done = 0; done < Units;) {
+        const qsizetype count = Progress ? std::min(kStretch, Units - done) : Units - done;
         const char* from = Start + done * qsizetype(sizeof(char16_t));
         if (BigEndian) {
             qFromBigEndian<quint16>(from, count, result.data() + done);

@@ -26,11 +26,16 @@ enum TCharEncode : int {
 // Loads a whole book into one buffer and converts it on demand. The raw bytes
 // stay between conversions, so one load can be shown in any encoding.
 //
-// The buffer is the file's bytes followed by at least four zero bytes. Every
-// conversion reads a zero-terminated run from the text start, and those zero
-// bytes guarantee both a zero byte and a zero 16-bit unit at an even distance
-// from any text start before the end of the buffer: no conversion needs a
-// length, and none can read past the buffer.
+// The text of an encoding is every unit from its text start (after the mark
+// the encoding names) to the end of the file: bytes for ANSI and UTF-8,
+// 16-bit units for UTF-16. A zero unit inside it is damage, not an end: it
+// shows as U+FFFD and the book goes on after it. Only the zero units that
+// reach the end of the file are dropped, as padding. An odd last byte of
+// UTF-16 is a unit whose other byte is zero.
+//
+// The buffer is the file's bytes followed by four zero bytes. Conversions go
+// by lengths, not by those bytes; they are a guard that lets a half unit at
+// the end, and word-wise scans near it, read zeros instead of past the buffer.
 class TArxTextFile : public QObject {
     Q_OBJECT
 
@@ -56,10 +61,14 @@ public:
 
     // The encoding the first bytes name: a byte-order mark, else
     // ceUTF8NoBOM for text that is well-formed UTF-8 with at least one
-    // multi-byte character, else ceANSI.
+    // multi-byte character, else ceANSI. Zero bytes do not decide it: the
+    // text on both sides of one is checked, and the characters the zero broke
+    // count neither for UTF-8 nor against it.
     arx::TCharEncode GetCharEncode() const;
 
     QString ToUCS2(arx::TCharEncode Encode) const;
+    // ceANSI (and unknown values) gives the text's bytes as they are, zero
+    // bytes inside it too; the others encode ToUCS2 into code page 936.
     QByteArray ToANSI(arx::TCharEncode Encode) const;
 
     // The text ToUCS2 gives, for a caller that needs the bytes no more: they
@@ -71,10 +80,10 @@ public:
 private:
     QString Convert(arx::TCharEncode Encode, const platform::DecodeProgress& Progress) const;
     const char* TextStart(arx::TCharEncode Encode) const;
-    const char* BufferEnd() const;
-    QString Utf16Text(const char* Start, bool BigEndian, const platform::DecodeProgress& Progress) const;
+    qsizetype TextUnits(arx::TCharEncode Encode) const;
+    static QString Utf16Text(const char* Start, qsizetype Units, bool BigEndian,
+                             const platform::DecodeProgress& Progress);
 
     std::unique_ptr<char[]> FBuffer;
-    qint32 FBufferSize = 0;
     qint32 FDataSize = 0;
 };

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QTemporaryFile>
+#include <unistd.h>
 
 namespace platform {
 namespace {
@@ -27,17 +28,23 @@ WritableProbe& writableProbe()
     return probe;
 }
 
+QStringList& carriedDataFiles()
+{
+    static QStringList names;
+    return names;
+}
+
 // The answer for one program directory, asked once: Config.ini and
 // Bookmark.xml must not end up in two places because the answer changed
 // while the program ran.
-struct WritableAnswer {
+struct PlaceAnswer {
     QString directory;
-    bool writable = false;
+    bool besideProgram = false;
 };
 
-WritableAnswer& writableAnswer()
+PlaceAnswer& placeAnswer()
 {
-    static WritableAnswer answer;
+    static PlaceAnswer answer;
     return answer;
 }
 
@@ -55,6 +62,53 @@ bool canCreateFileIn(const QString& directory)
 {
     QTemporaryFile probe(directory + QStringLiteral(".write-probe-XXXXXX"));
     return probe.open();
+}
+
+// Installed by a package or "make install": the program sits in a bin
+// directory of a prefix that also holds its menu entry.
+bool isInstalled(const QString& exeDir)
+{
+    return exeDir.endsWith(QStringLiteral("/bin/"))
+        && QFileInfo::exists(exeDir + QStringLiteral("../share/applications/mozhou-reader.desktop"));
+}
+
+bool dataBesideProgram(const QString& exeDir)
+{
+    if (isInstalled(exeDir)) {
+        return false;
+    }
+    return writableProbe() ? writableProbe()(exeDir) : canCreateFileIn(exeDir);
+}
+
+// Copies a file under a temporary name that only a complete, flushed copy
+// loses: a full disk leaves nothing behind, and the rename never replaces a
+// file that appeared meanwhile. A failure is dropped; the program then
+// starts without the old file, as it did before files were carried.
+void copyWithoutReplacing(const QString& from, const QString& to)
+{
+    QFile source(from);
+    if (!source.open(QIODevice::ReadOnly)) {
+        return;
+    }
+    const QByteArray bytes = source.readAll();
+    QTemporaryFile copy(to + QStringLiteral(".XXXXXX"));
+    if (!copy.open() || copy.write(bytes) != bytes.size() || !copy.flush() || ::fsync(copy.handle()) != 0) {
+        return;
+    }
+    // QFile::rename refuses an existing target. The temporary file object
+    // then removes its name, which is gone after a rename and left over
+    // after a failed one.
+    QFile::rename(copy.fileName(), to);
+}
+
+void carryDataFiles(const QString& exeDir, const QString& userDir)
+{
+    for (const QString& name : carriedDataFiles()) {
+        const QString target = userDir + name;
+        if (QFileInfo(exeDir + name).isFile() && !QFileInfo::exists(target)) {
+            copyWithoutReplacing(exeDir + name, target);
+        }
+    }
 }
 
 } // namespace
@@ -81,17 +135,23 @@ QString userDataDirectory()
 QString dataDirectory()
 {
     const QString exeDir = executableDirectory();
-    WritableAnswer& answer = writableAnswer();
+    PlaceAnswer& answer = placeAnswer();
     if (answer.directory != exeDir) {
-        answer.writable = writableProbe() ? writableProbe()(exeDir) : canCreateFileIn(exeDir);
+        answer.besideProgram = dataBesideProgram(exeDir);
         answer.directory = exeDir;
     }
-    if (answer.writable) {
+    if (answer.besideProgram) {
         return exeDir;
     }
     const QString userDir = userDataDirectory();
     QDir().mkpath(userDir);
+    carryDataFiles(exeDir, userDir);
     return userDir;
+}
+
+void setCarriedDataFiles(const QStringList& names)
+{
+    carriedDataFiles() = names;
 }
 
 void setExecutableDirectoryOverride(const QString& directory)
@@ -107,7 +167,7 @@ QString executableDirectoryOverride()
 void setWritableProbe(WritableProbe probe)
 {
     writableProbe() = std::move(probe);
-    writableAnswer() = {};
+    placeAnswer() = {};
 }
 
 void setUserDataDirectoryOverride(const QString& directory)

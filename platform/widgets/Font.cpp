@@ -1,21 +1,39 @@
 #include "platform/widgets/Font.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 namespace {
 constexpr double kPixelsPerInch = 96.0;
 constexpr double kPointsPerInch = 72.0;
+
+// Rounded half away from zero, like lround, and held to the int range: a
+// settings file may say anything, and -2147483648 points is more pixels than
+// an int holds. The arithmetic is done in double, which holds every int
+// exactly and four thirds of any int without overflow.
+int SaturatedRound(double value)
+{
+    return static_cast<int>(std::clamp(std::round(value), double(INT_MIN), double(INT_MAX)));
+}
+
+// What Qt is asked to draw. Below 1 point Qt refuses the size; above 400
+// points (533 pixels, half a screen for one character) nothing readable is
+// left and glyph caches of that size only cost memory.
+int DrawnPointSize(int points)
+{
+    return std::clamp(points, TFont::MinDrawnPoints, TFont::MaxDrawnPoints);
+}
 } // namespace
 
 int HeightFromSize(int points)
 {
-    return -static_cast<int>(std::lround(points * kPixelsPerInch / kPointsPerInch));
+    return SaturatedRound(-(points * kPixelsPerInch / kPointsPerInch));
 }
 
 int SizeFromHeight(int height)
 {
-    return static_cast<int>(std::lround(std::abs(height) * kPointsPerInch / kPixelsPerInch));
+    return SaturatedRound(std::abs(double(height)) * kPointsPerInch / kPixelsPerInch);
 }
 
 QColor ColorFromBgr(int bgr)
@@ -51,9 +69,9 @@ int TFont::Size() const
 
 void TFont::SetSize(int points)
 {
-    // Qt refuses sizes below 1; the settings keep what they said.
+    // The settings keep what they said; only the drawn font is held sane.
     FSize = points;
-    FFont.setPointSize(points > 0 ? points : 1);
+    FFont.setPointSize(DrawnPointSize(points));
 }
 
 int TFont::Height() const
@@ -96,8 +114,12 @@ void TFont::SetFont(const QFont& font)
     FFont = font;
     if (font.pointSize() > 0) {
         FSize = font.pointSize();
+        // Touched only when out of bounds: a fractional size stays as chosen.
+        if (FSize != DrawnPointSize(FSize)) {
+            FFont.setPointSize(DrawnPointSize(FSize));
+        }
     } else if (font.pixelSize() > 0) {
         FSize = SizeFromHeight(font.pixelSize());
-        FFont.setPointSize(std::max(FSize, 1));
+        FFont.setPointSize(DrawnPointSize(FSize));
     }
 }

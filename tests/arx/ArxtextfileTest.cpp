@@ -97,7 +97,7 @@ TEST_F(ArxTextFileTest, DetectsTheEncodingAndConvertsTheText)
         {"FE FF only", bytes({0xFE, 0xFF}), ceUCS2BE, {}},
         {"EF BB is no mark", bytes({0xEF, 0xBB}), ceANSI, QStringLiteral("锘")},
         {"EF BB BF only", bytes({0xEF, 0xBB, 0xBF}), ceUTF8, {}},
-        {"FF FE then a zero unit", bytes({0xFF, 0xFE, 0, 0, 'A', 0}), ceUCS2, {}},
+        {"FF FE then a zero unit", bytes({0xFF, 0xFE, 0, 0, 'A', 0}), ceUCS2, QStringLiteral("\uFFFDA")},
         {"little-endian 中文", bytes({0xFF, 0xFE, 0x2D, 0x4E, 0x87, 0x65}), ceUCS2, QStringLiteral("中文")},
         {"big-endian 中文", bytes({0xFE, 0xFF, 0x4E, 0x2D, 0x65, 0x87}), ceUCS2BE, QStringLiteral("中文")},
         {"UTF-8 with mark", "\xEF\xBB\xBF" + QStringLiteral("中文").toUtf8(), ceUTF8, QStringLiteral("中文")},
@@ -113,10 +113,10 @@ TEST_F(ArxTextFileTest, DetectsTheEncodingAndConvertsTheText)
         {"odd little-endian", bytes({0xFF, 0xFE, 'A', 0, 'B'}), ceUCS2, QStringLiteral("AB")},
         {"odd little-endian, last byte 00", bytes({0xFF, 0xFE, 'A', 0, 0}), ceUCS2, QStringLiteral("A")},
         {"odd big-endian", bytes({0xFE, 0xFF, 0, 'A', 0x4E}), ceUCS2BE, QStringLiteral("A") + QChar(0x4E00)},
-        // The text ends at the first zero.
-        {"zero in GBK", QByteArray("\xD6\xD0\0\xCE\xC4", 5), ceANSI, QStringLiteral("中")},
-        {"zero in UTF-8", QByteArray("\xE4\xB8\xAD\0\xE6\x96\x87", 7), ceUTF8NoBOM, QStringLiteral("中")},
-        {"zero unit in UTF-16", bytes({0xFF, 0xFE, 'A', 0, 0, 0, 'B', 0}), ceUCS2, QStringLiteral("A")},
+        // A zero inside the text is shown, and the text goes on after it.
+        {"zero in GBK", QByteArray("\xD6\xD0\0\xCE\xC4", 5), ceANSI, QStringLiteral("中\uFFFD文")},
+        {"zero in UTF-8", QByteArray("\xE4\xB8\xAD\0\xE6\x96\x87", 7), ceUTF8NoBOM, QStringLiteral("中\uFFFD文")},
+        {"zero unit in UTF-16", bytes({0xFF, 0xFE, 'A', 0, 0, 0, 'B', 0}), ceUCS2, QStringLiteral("A\uFFFDB")},
         {"unpaired surrogate copied as it is", bytes({0xFF, 0xFE, 0x00, 0xD8, 'A', 0}), ceUCS2, QString(QChar(0xD800)) + 'A'},
     };
     for (const Case& c : cases) {
@@ -142,8 +142,8 @@ TEST_F(ArxTextFileTest, ConvertsUnderAnyEncodingGiven)
         {"ceUTF8 drops three bytes", "abcdef", ceUTF8, QStringLiteral("def")},
         {"ceUCS2 drops two bytes", bytes({'a', 'b', 'c', 0, 'd', 0}), ceUCS2, QStringLiteral("cd")},
         {"ceUTF8NoBOM keeps the mark", "\xEF\xBB\xBF" "a", ceUTF8NoBOM, QStringLiteral("\uFEFFa")},
-        {"ceANSI on UTF-16 stops at the first zero byte", bytes({0xFF, 0xFE, 'A', 0, 'B', 0}), ceANSI,
-         platform::decodeAnsi(bytes({0xFF, 0xFE, 'A'}))},
+        {"ceANSI on UTF-16 shows its zero bytes", bytes({0xFF, 0xFE, 'A', 0, 'B', 0}), ceANSI,
+         platform::decodeAnsi(bytes({0xFF, 0xFE, 'A'})) + QStringLiteral("\uFFFDB")},
         {"ceUTF8NoBOM on GBK", QByteArray("a\xD6\xD0" "b"), ceUTF8NoBOM, QStringLiteral("a\uFFFD\uFFFDb")},
         {"unknown value reads as ANSI", QByteArray("\xD6\xD0"), TCharEncode(7), QStringLiteral("中")},
         {"negative value reads as ANSI", QByteArray("\xD6\xD0"), TCharEncode(-1), QStringLiteral("中")},
@@ -152,6 +152,123 @@ TEST_F(ArxTextFileTest, ConvertsUnderAnyEncodingGiven)
         SCOPED_TRACE(c.name);
         load(c.content);
         EXPECT_EQ(file->ToUCS2(c.applied), c.text);
+    }
+}
+
+// A zero unit (a byte for ANSI and UTF-8, 16 bits for UTF-16, counted from
+// the text start) does not end the book: each one inside the text shows
+// as U+FFFD, and only those reaching the end of the file are dropped. Taking
+// the text gives the same as converting it.
+TEST_F(ArxTextFileTest, ZeroUnitsInsideTheTextShowAndZeroPaddingIsDropped)
+{
+    const QByteArray zeros13(13, '\0');
+    struct Case {
+        const char* name;
+        QByteArray content;
+        TCharEncode encode;
+        QString text;
+    };
+    const Case cases[] = {
+        {"GBK, zeros at the end", "\xD6\xD0" + zeros13, ceANSI, QStringLiteral("中")},
+        {"GBK, two zeros inside", QByteArray("a\0\0b\0", 5), ceANSI, QStringLiteral("a\uFFFD\uFFFDb")},
+        {"GBK, lead byte before a zero", QByteArray("\xD6\0\xD0", 3), ceANSI, QStringLiteral("\uFFFD\uFFFD\uFFFD")},
+        {"GBK, zero first", QByteArray("\0\xD6\xD0", 3), ceANSI, QStringLiteral("\uFFFD中")},
+        {"only zeros", zeros13, ceANSI, {}},
+        {"only zeros as UTF-8", zeros13, ceUTF8NoBOM, {}},
+        {"UTF-8, zero cuts a character", QByteArray("\xE4\xB8\0\xAD" "a", 5), ceUTF8NoBOM,
+         QStringLiteral("\uFFFD\uFFFD\uFFFDa")},
+        {"UTF-8, zero right after the mark", QByteArray("\xEF\xBB\xBF\0\xE4\xB8\xAD", 7), ceUTF8,
+         QStringLiteral("\uFFFD中")},
+        {"UTF-8, mark then zeros only", QByteArray("\xEF\xBB\xBF\0\0", 5), ceUTF8, {}},
+        {"UTF-16, zero unit right after the mark", bytes({0xFF, 0xFE, 0, 0, 0x2D, 0x4E}), ceUCS2,
+         QStringLiteral("\uFFFD中")},
+        {"UTF-16, zero units at the end", bytes({0xFF, 0xFE, 'A', 0}) + zeros13, ceUCS2, QStringLiteral("A")},
+        {"UTF-16, only zero units", bytes({0xFF, 0xFE}) + zeros13, ceUCS2, {}},
+        // Zero bytes on both sides of a unit boundary make no zero unit.
+        {"UTF-16, zero bytes across units", bytes({0xFF, 0xFE, 'A', 0, 0, 0x42, 0, 0}), ceUCS2,
+         QStringLiteral("A\u4200")},
+        {"UTF-16 big-endian, zero unit inside", bytes({0xFE, 0xFF, 0, 'A', 0, 0, 0, 0, 0, 'B'}), ceUCS2BE,
+         QStringLiteral("A\uFFFD\uFFFDB")},
+        {"UTF-16 big-endian, zero bytes across units", bytes({0xFE, 0xFF, 0x41, 0, 0, 0x42}), ceUCS2BE,
+         QStringLiteral("\u4100B")},
+        // An odd last byte is a unit whose other byte is zero.
+        {"odd UTF-16, zero unit then a last byte", bytes({0xFF, 0xFE, 'A', 0, 0, 0, 'B'}), ceUCS2,
+         QStringLiteral("A\uFFFDB")},
+        {"odd UTF-16, zero padding", bytes({0xFF, 0xFE, 'A', 0}) + QByteArray(7, '\0'), ceUCS2, QStringLiteral("A")},
+        {"odd UTF-16 big-endian, zero padding", bytes({0xFE, 0xFF, 0, 'A', 0, 0, 0}), ceUCS2BE,
+         QStringLiteral("A")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        load(c.content);
+        EXPECT_EQ(file->ToUCS2(c.encode), c.text);
+        EXPECT_EQ(file->TakeUCS2(c.encode), c.text);
+    }
+}
+
+// A zero byte in a book without a mark must not decide its encoding: the
+// text on both sides of it counts, and the character it broke counts neither
+// way. A check that stopped at the first zero would take an ASCII line, a
+// zero and then Chinese UTF-8 for GBK.
+TEST_F(ArxTextFileTest, ZeroBytesDoNotDecideTheEncoding)
+{
+    const QByteArray zhong = QStringLiteral("中").toUtf8(); // E4 B8 AD
+    const QByteArray wen = QStringLiteral("文").toUtf8();   // E6 96 87
+    const QByteArray gbk = platform::encodeAnsi(QStringLiteral("中文"));
+    const QByteArray zero(1, '\0');
+    struct Case {
+        const char* name;
+        QByteArray content;
+        TCharEncode detected;
+    };
+    const Case cases[] = {
+        {"UTF-8 after ASCII and a zero", "abc" + zero + zhong + wen, ceUTF8NoBOM},
+        {"UTF-8 after a leading zero", zero + zhong + wen, ceUTF8NoBOM},
+        {"UTF-8 with zero padding", zhong + wen + QByteArray(9, '\0'), ceUTF8NoBOM},
+        {"UTF-8, zero for a lead byte", zhong + zero + wen.mid(1) + zhong, ceUTF8NoBOM},
+        {"UTF-8, zero for a middle byte", zhong + wen.left(1) + zero + wen.mid(2) + zhong, ceUTF8NoBOM},
+        {"UTF-8, zero for a last byte after ASCII", "abc" + wen.left(2) + zero + zhong, ceUTF8NoBOM},
+        {"UTF-8 broken after the zero too", zhong + zero + "\xE0\x80" + zhong, ceANSI},
+        {"UTF-8 broken before the zero too", zhong + "\xE0\x80" + zero + zhong, ceANSI},
+        {"more continuation bytes than a zero broke", zhong + zero + "\x80\x80\x80\x80" + zhong, ceANSI},
+        {"GBK after ASCII and a zero", "abc" + zero + gbk, ceANSI},
+        {"GBK on both sides of a zero", gbk + zero + gbk, ceANSI},
+        {"UTF-16 text without a mark", bytes({'A', 0, 'B', 0, 0x2D, 0x4E}), ceANSI},
+        {"only zeros", QByteArray(9, '\0'), ceANSI},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        load(c.content);
+        EXPECT_EQ(file->GetCharEncode(), c.detected);
+    }
+}
+
+// A long text is checked in pieces: no piece may end inside a character,
+// and what comes after the first piece still counts.
+TEST_F(ArxTextFileTest, EncodingOfALongTextIsJudgedOnTheWholeText)
+{
+    const QByteArray chinese = QStringLiteral("中文").toUtf8().repeated(20000); // 120 KB, no byte below 80
+    const QByteArray ascii(100000, 'a');
+    const QByteArray gbk = platform::encodeAnsi(QStringLiteral("中文"));
+    const QByteArray zero(1, '\0');
+    struct Case {
+        const char* name;
+        QByteArray content;
+        TCharEncode detected;
+    };
+    const Case cases[] = {
+        {"UTF-8 without a byte below 80", chinese, ceUTF8NoBOM},
+        {"the same shifted by one", "a" + chinese + "\n" + chinese, ceUTF8NoBOM},
+        {"the same shifted by two", "ab" + chinese, ceUTF8NoBOM},
+        {"ASCII, then UTF-8", ascii + chinese.left(6), ceUTF8NoBOM},
+        {"ASCII, then GBK", ascii + gbk, ceANSI},
+        {"UTF-8 with a zero after the first piece", chinese + zero + chinese, ceUTF8NoBOM},
+        {"UTF-8, a zero, then GBK", chinese + zero + gbk, ceANSI},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        load(c.content);
+        EXPECT_EQ(file->GetCharEncode(), c.detected);
     }
 }
 
@@ -169,7 +286,20 @@ TEST_F(ArxTextFileTest, ToAnsiKeepsAnsiBytesAndEncodesTheRest)
     EXPECT_EQ(file->ToANSI(ceUCS2BE), QByteArray("\xD6\xD0?a"));
 
     load(bytes({0xFF, 0xFE, 0x2D, 0x4E, 0, 0, 0x87, 0x65}));
-    EXPECT_EQ(file->ToANSI(ceUCS2), QByteArray("\xD6\xD0"));
+    EXPECT_EQ(file->ToANSI(ceUCS2), QByteArray("\xD6\xD0?\xCE\xC4"));
+}
+
+// ToANSI ends where ToUCS2 ends: the zero padding at the end of the file is
+// dropped, a zero inside the text is kept as the byte it is (ANSI) or
+// becomes '?' with the U+FFFD it reads as (the others).
+TEST_F(ArxTextFileTest, ToAnsiDropsTheZeroPaddingOnly)
+{
+    load(QByteArray("\xD6\xD0\0a\0\0\0\0\0\0\0\0\0", 13));
+    EXPECT_EQ(file->ToANSI(ceANSI), QByteArray("\xD6\xD0\0a", 4));
+    EXPECT_EQ(file->ToANSI(ceUTF8NoBOM), QByteArray("??\?a"));
+
+    load(QByteArray(9, '\0'));
+    EXPECT_TRUE(file->ToANSI(ceANSI).isEmpty());
 }
 
 TEST_F(ArxTextFileTest, EachLoadReplacesTheBuffer)
@@ -182,12 +312,14 @@ TEST_F(ArxTextFileTest, EachLoadReplacesTheBuffer)
 
 // Taking the text decodes a long book in stretches of a megabyte and gives
 // the bytes back behind it; no stretch may cut a character or an ill-formed
-// part in two. Each book is shifted so that the first cut falls at every
-// place inside its repeated unit.
+// part in two, and a zero unit shows the same on either side of a cut. Each
+// book is shifted so that the first cut falls at every place inside its
+// repeated unit.
 TEST_F(ArxTextFileTest, TakingTheTextGivesExactlyWhatConvertingGives)
 {
     const QByteArray gbk = platform::encodeAnsi(QStringLiteral("中文"));
     const QByteArray utf8 = QStringLiteral("中😀é").toUtf8();
+    const QByteArray zero(1, '\0');
     struct Case {
         const char* name;
         QByteArray mark;
@@ -196,11 +328,12 @@ TEST_F(ArxTextFileTest, TakingTheTextGivesExactlyWhatConvertingGives)
         TCharEncode encode;
     };
     const Case cases[] = {
-        {"GBK", {}, "a", gbk + "\x81\x30\xFF" + gbk, ceANSI},
-        {"UTF-8", {}, "a", utf8 + "\xE4\xB8" + utf8 + "\x80\x80\x80\x80\x80\xF0\x9F", ceUTF8NoBOM},
+        {"GBK", {}, "a", gbk + "\x81\x30\xFF" + gbk + "\x81" + zero, ceANSI},
+        {"UTF-8", {}, "a", utf8 + "\xE4\xB8" + utf8 + "\x80\x80\x80\x80\x80\xF0\x9F" + zero + "\xE4" + zero,
+         ceUTF8NoBOM},
         {"UTF-8 with mark", "\xEF\xBB\xBF", "a", utf8, ceUTF8},
-        {"UTF-16", "\xFF\xFE", QByteArray("A\0", 2), QByteArray("\x2D\x4E\x3D\xD8\x00\xDE", 6), ceUCS2},
-        {"UTF-16 big-endian", "\xFE\xFF", QByteArray("\0A", 2), QByteArray("\x4E\x2D\xD8\x3D\xDE\x00", 6),
+        {"UTF-16", "\xFF\xFE", QByteArray("A\0", 2), QByteArray("\x2D\x4E\0\0\x3D\xD8\x00\xDE", 8), ceUCS2},
+        {"UTF-16 big-endian", "\xFE\xFF", QByteArray("\0A", 2), QByteArray("\x4E\x2D\0\0\xD8\x3D\xDE\x00", 8),
          ceUCS2BE},
     };
     const qsizetype units = ((qsizetype(17) << 16) / 16); // just over the first megabyte, in 16-byte units
@@ -211,6 +344,7 @@ TEST_F(ArxTextFileTest, TakingTheTextGivesExactlyWhatConvertingGives)
             load(c.mark + c.pad.repeated(shift) + body);
             const QString converted = file->ToUCS2(c.encode);
             ASSERT_GT(converted.size(), 1 << 18);
+            ASSERT_FALSE(converted.contains(QChar(u'\0'))) << "every zero unit shows as U+FFFD";
             ASSERT_TRUE(file->TakeUCS2(c.encode) == converted);
             ASSERT_TRUE(file->ToUCS2(c.encode).isEmpty()) << "the bytes are gone";
         }
