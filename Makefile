@@ -1,14 +1,17 @@
-# Two entry points for a fresh Debian machine:
-#   make run    installs what is missing, builds and starts the reader
-#   make test   installs what is missing, builds and runs every test, also
-#               under AddressSanitizer and UndefinedBehaviorSanitizer
+# Entry points for a fresh Debian machine:
+#   make run      installs what is missing, builds and starts the reader
+#   make test     installs what is missing, builds and runs every test, also
+#                 under AddressSanitizer and UndefinedBehaviorSanitizer
+#   make install  installs what is missing, builds and installs the reader
+#                 under PREFIX (default ~/.local) with its menu entry and icons
 JOBS ?= $(shell nproc)
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 BENCH_BUILD ?= build-bench
 CMAKE_FLAGS ?=
+PREFIX ?= $(HOME)/.local
 
-.PHONY: deps build run test test-fast test-asan bench clean
+.PHONY: deps build run install test test-fast test-asan bench clean
 
 deps:
 	bash scripts/install-deps.sh
@@ -19,6 +22,12 @@ build: deps
 
 run: build
 	./$(BUILD)/bin/reader
+
+# Desktops that read the MIME cache would not offer the reader under
+# "Open with" until it is rebuilt.
+install: build
+	cmake --install $(BUILD) --prefix $(PREFIX)
+	update-desktop-database -q $(PREFIX)/share/applications
 
 test-fast: build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)

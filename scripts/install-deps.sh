@@ -10,6 +10,7 @@ packages=(
   libcurl4-openssl-dev ca-certificates libxml2-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev libcpp-httplib-dev
   dbus-daemon # a private message bus for the tests of the shutdown request
+  desktop-file-utils # checks the installed desktop entry; refreshes the "Open with" cache
   fonts-wqy-microhei fonts-arphic-uming fonts-dejavu-core fontconfig
   xvfb x11-apps imagemagick xauth xdotool
   python3
