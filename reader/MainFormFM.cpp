@@ -1,6 +1,8 @@
 #include "reader/MainFormFM.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QDateTime>
 #include <QComboBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -16,6 +18,7 @@
 #include <QSpinBox>
 #include <QStyle>
 #include <QTimer>
+#include <algorithm>
 #include <atomic>
 #include <exception>
 #include <limits>
@@ -39,6 +42,7 @@
 #include "reader/Config.h"
 #include "reader/Display.h"
 #include "reader/ProductConstants.h"
+#include "reader/ReadingState.h"
 
 // Written by the probe's thread, read by the window's timer: the window
 // may be gone before a slow probe ends, so the two share it.
@@ -52,6 +56,9 @@ namespace {
 constexpr int kClientWidth = 674;
 constexpr int kClientHeight = 436;
 const QString kMissingFileSuffix = QStringLiteral(" 文件不存在!");
+// Reading places reach the disk at least this often, so a crash costs at
+// most this much reading.
+constexpr int kReadingSaveInterval = 60 * 1000;
 // Search engines read a few hundred characters of a query at most, and the
 // desktop cannot hand on an address of megabytes: a whole book selected
 // would freeze the window while its address is built, then fail to open.
@@ -121,12 +128,22 @@ TMainForm::TMainForm(QWidget* parent)
 
     FFileHistory = std::make_unique<TFileHistory>();
     FDisplay = std::make_unique<TDisplay>();
+    FReading = std::make_unique<TReadingState>(GetReadingFileName());
     InitDisplay();
+    RestoreWindowPlace();
     setAcceptDrops(true);
+    auto* readingTimer = new QTimer(this);
+    connect(readingTimer, &QTimer::timeout, this, [this] {
+        NoteReadingPlace();
+        SaveReadingState();
+    });
+    readingTimer->start(kReadingSaveInterval);
 }
 
 TMainForm::~TMainForm()
 {
+    NoteReadingPlace();
+    SaveReadingState();
     try {
         FDisplay->SaveSettings();
     } catch (const std::exception& e) {
@@ -150,6 +167,7 @@ void TMainForm::ConnectEvents()
 void TMainForm::ConnectReadingEvents()
 {
     connect(ui.btnOpen, &QPushButton::clicked, this, &TMainForm::btnOpenClick);
+    connect(ui.acOpen, &QAction::triggered, this, &TMainForm::btnOpenClick);
     connect(ui.btnHistory, &QPushButton::clicked, this, &TMainForm::btnHistoryClick);
     ArxDynamicMenuFileHistory->SetOnLoad([this](QObject* sender) { ArxDynamicMenuFileHistoryLoad(sender); });
     ArxDynamicMenuFileHistory->SetOnMenuClick(
@@ -172,6 +190,7 @@ void TMainForm::ConnectDisplayEvents()
     connect(ui.cbbAutoDisplay, &QComboBox::activated, this, &TMainForm::cbbAutoDisplayChange);
     connect(ui.edtAutoScroll, &QSpinBox::valueChanged, this, &TMainForm::edtAutoScrollChange);
     connect(ui.edtAutoPage, &QSpinBox::valueChanged, this, &TMainForm::edtAutoPageChange);
+    connect(ui.chkRememberPlace, &QCheckBox::toggled, this, &TMainForm::chkRememberPlaceClick);
 }
 
 void TMainForm::ConnectBookmarkEvents()
@@ -220,6 +239,24 @@ void TMainForm::InitDisplay()
     }
     edtAutoScrollChange();
     edtAutoPageChange();
+    const QSignalBlocker blockRemember(ui.chkRememberPlace);
+    ui.chkRememberPlace->setChecked(FReading->Remember);
+}
+
+// A place saved on a screen that is gone would put the window out of reach.
+void TMainForm::RestoreWindowPlace()
+{
+    const TWindowPlace& place = FReading->Window;
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    const bool onScreen = std::any_of(screens.begin(), screens.end(), [&place](const QScreen* screen) {
+        return screen->availableGeometry().intersects(place.Geometry);
+    });
+    if (!place.Geometry.isNull() && onScreen) {
+        setGeometry(place.Geometry);
+    }
+    if (place.Maximized) {
+        setWindowState(windowState() | Qt::WindowMaximized);
+    }
 }
 
 void TMainForm::OpenFile(const QString& name)
@@ -227,8 +264,55 @@ void TMainForm::OpenFile(const QString& name)
     StopAutoDisplay();
     FFileName = name;
     FFileHistory->Add(name);
-    FFileHistory->SaveConfig();
-    LoadDocument(arx::ceANSI, true);
+    try {
+        FFileHistory->SaveConfig();
+    } catch (...) {
+        // The history stays in memory; the book is no less readable for a
+        // settings file that cannot be written.
+        arx::ShowException(std::current_exception());
+    }
+    ShowBook();
+}
+
+void TMainForm::OpenAtStart(const QString& argument)
+{
+    if (!argument.isEmpty()) {
+        OpenFile(argument);
+        return;
+    }
+    const QString last = FReading->Remember ? FReading->LastBook() : QString();
+    // A book gone since the last session is no reason for a box at start.
+    if (last.isEmpty() || !QFileInfo(last).isFile()) {
+        return;
+    }
+    FFileName = last;
+    ShowBook();
+}
+
+void TMainForm::OpenHandedOver(const QString& name)
+{
+    if (isMinimized()) {
+        showNormal();
+    }
+    raise();
+    activateWindow();
+    if (!name.isEmpty()) {
+        OpenFile(name);
+    }
+}
+
+// FFileName where the reader left it, in the encoding they chose for it.
+void TMainForm::ShowBook()
+{
+    NoteReadingPlace();
+    const TBookPlace* place = FReading->Remember ? FReading->Find(FFileName) : nullptr;
+    if (!place) {
+        LoadDocument(arx::ceANSI, true);
+    } else if (place->Encoding == TBookPlace::NoEncoding) {
+        LoadDocument(arx::ceANSI, true, place->Position);
+    } else {
+        LoadDocument(static_cast<arx::TCharEncode>(place->Encoding), false, place->Position);
+    }
 }
 
 bool TMainForm::CurrentFileExists() const
@@ -236,12 +320,13 @@ bool TMainForm::CurrentFileExists() const
     return QFileInfo(FFileName).isFile();
 }
 
-void TMainForm::LoadDocument(arx::TCharEncode encode, bool detect)
+void TMainForm::LoadDocument(arx::TCharEncode encode, bool detect, int position)
 {
     if (!CurrentFileExists()) {
         arx::HintBox(FFileName + kMissingFileSuffix, HintCaption, this);
         return;
     }
+    const QFileInfo file(FFileName);
     ArxTextFile1->Load(FFileName);
     if (detect) {
         encode = ArxTextFile1->GetCharEncode();
@@ -249,18 +334,63 @@ void TMainForm::LoadDocument(arx::TCharEncode encode, bool detect)
     TTextView* view = ui.bsSkinRichEdit1;
     view->beginUpdate();
     view->clear();
+    bool shown = true;
     try {
         // Every show of the book reads the file anew, so the raw bytes need
         // not stay in memory beside the text, not even while it is decoded.
         view->setText(ArxTextFile1->TakeUCS2(encode));
     } catch (const std::exception&) {
         view->clear();
+        shown = false;
     }
     ArxTextFile1->Clear();
     if (ui.bsSkinScrollBar1->value() > 0) {
         ui.bsSkinScrollBar1->setValue(0);
     }
+    if (position > 0) {
+        view->setTopPosition(position);
+    }
     view->endUpdate();
+    // A book that could not be shown keeps its remembered place.
+    FShownFile.clear();
+    if (shown) {
+        BookShown(file, detect ? TBookPlace::NoEncoding : encode);
+    }
+    setWindowTitle(shown ? file.fileName() + QStringLiteral(" - ") + ProgramTitle : ProgramTitle);
+}
+
+void TMainForm::BookShown(const QFileInfo& file, int encoding)
+{
+    FShownFile = FFileName;
+    FShownEncoding = encoding;
+    FShownSize = file.size();
+    FShownModified = file.lastModified().toMSecsSinceEpoch();
+    NoteReadingPlace();
+    SaveReadingState();
+}
+
+void TMainForm::NoteReadingPlace()
+{
+    if (FShownFile.isEmpty() || !FReading->Remember) {
+        return;
+    }
+    FReading->Record({FShownFile, ui.bsSkinRichEdit1->topPosition(), FShownEncoding, FShownSize, FShownModified});
+}
+
+void TMainForm::SaveReadingState()
+{
+    const bool maximized = isMaximized();
+    FReading->Window = {maximized ? normalGeometry() : geometry(), maximized};
+    FReading->Save();
+}
+
+void TMainForm::chkRememberPlaceClick(bool checked)
+{
+    // Under the old setting: switched off, the place reached so far is
+    // kept; switched on, the book shown is remembered from its next move.
+    NoteReadingPlace();
+    FReading->Remember = checked;
+    SaveReadingState();
 }
 
 void TMainForm::StopAutoDisplay()
@@ -274,6 +404,8 @@ void TMainForm::StopAutoDisplay()
 
 void TMainForm::btnOpenClick()
 {
+    const QStringList history = FFileHistory->GetList();
+    ui.dlgOpen1->InitialDir = history.isEmpty() ? QString() : QFileInfo(history.last()).absolutePath();
     if (ui.dlgOpen1->Execute(this)) {
         OpenFile(ui.dlgOpen1->FileName);
     }
@@ -314,7 +446,7 @@ void TMainForm::ArxDynamicMenuFileHistoryMenuClick(QObject* Sender)
 {
     StopAutoDisplay();
     FFileName = TArxDynamicMenu::Caption(qobject_cast<QAction*>(Sender));
-    LoadDocument(arx::ceANSI, true);
+    ShowBook();
 }
 
 void TMainForm::btnChartsetCodeClick()

@@ -12,6 +12,8 @@ struct TSiteProbe;
 class TArxTextFile;
 class TDisplay;
 class TFileHistory;
+class TReadingState;
+class QFileInfo;
 
 // The reader's one long-lived window: the open book in a text view, the
 // buttons, menus, dialogs and timers through which the user reads it.
@@ -27,9 +29,19 @@ public:
     TDisplay* Display() const { return FDisplay.get(); }
     TFileHistory* FileHistory() const { return FFileHistory.get(); }
     QString CurrentFileName() const { return FFileName; }
+    // The book the view shows, empty before the first.
+    QString ShownFileName() const { return FShownFile; }
+    TReadingState* ReadingState() const { return FReading.get(); }
 
     // Opens a book as the open dialog and a drop do.
     void OpenFile(const QString& name);
+    // Once the window is shown: the book the program was started with, or
+    // without one the book shown last, where it was left.
+    void OpenAtStart(const QString& argument);
+    // A book a later start handed over; the window comes to the front.
+    void OpenHandedOver(const QString& name);
+    // Keeps the place of the book shown and the window's place on disk.
+    void SaveReadingState();
 
 protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -71,7 +83,12 @@ private:
 
     enum class TSearchEngine { Google, Baidu };
     void WebSearch(const QString& text, TSearchEngine engine);
-    void LoadDocument(arx::TCharEncode encode, bool detect);
+    void ShowBook();
+    void LoadDocument(arx::TCharEncode encode, bool detect, int position = 0);
+    void BookShown(const QFileInfo& file, int encoding);
+    void NoteReadingPlace();
+    void RestoreWindowPlace();
+    void chkRememberPlaceClick(bool checked);
     void StopAutoDisplay();
     void InitDisplay();
     bool CurrentFileExists() const;
@@ -86,6 +103,12 @@ private:
     bool FBookmarkMenuStale = true;
     std::unique_ptr<TFileHistory> FFileHistory;
     std::unique_ptr<TDisplay> FDisplay;
+    std::unique_ptr<TReadingState> FReading;
+    // The book in the view and how it was read, for its remembered place.
+    QString FShownFile;
+    int FShownEncoding = 0;
+    qint64 FShownSize = 0;
+    qint64 FShownModified = 0;
     // Shared with the probe's thread, which may outlive the window.
     std::shared_ptr<TSiteProbe> FSiteProbe;
 };

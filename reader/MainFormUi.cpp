@@ -1,6 +1,7 @@
 #include "reader/MainFormUi.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -50,12 +51,12 @@ QSpinBox* MakePeriodField(int initial, int step, QWidget* parent)
     return field;
 }
 
-QWidget* MakeButtonRow(QWidget* page, std::initializer_list<QPushButton*> buttons)
+QWidget* MakeButtonRow(QWidget* page, std::initializer_list<QWidget*> controls)
 {
     auto* layout = new QHBoxLayout(page);
     layout->setContentsMargins(8, 8, 8, 8);
-    for (QPushButton* button : buttons) {
-        layout->addWidget(button, 0, Qt::AlignTop);
+    for (QWidget* control : controls) {
+        layout->addWidget(control, 0, Qt::AlignTop);
     }
     layout->addStretch();
     return page;
@@ -149,7 +150,9 @@ QWidget* TMainFormUi::BuildDisplayPage()
     btnDispalyFont = MakeButton("字体", page);
     btnBackColor = MakeButton("背景颜色", page);
     btnFontColor = MakeButton("字体颜色", page);
-    return MakeButtonRow(page, {btnDispalyFont, btnBackColor, btnFontColor});
+    chkRememberPlace = new QCheckBox(QStringLiteral("记住阅读位置"), page);
+    chkRememberPlace->setChecked(true);
+    return MakeButtonRow(page, {btnDispalyFont, btnBackColor, btnFontColor, chkRememberPlace});
 }
 
 QWidget* TMainFormUi::BuildSearchPage()
@@ -186,6 +189,11 @@ QWidget* TMainFormUi::BuildReadingArea(QWidget* parent)
 
 void TMainFormUi::BuildMenus(QWidget* form)
 {
+    acOpen = new QAction(form);
+    acOpen->setShortcut(QKeySequence::Open);
+    acOpen->setShortcutContext(Qt::WindowShortcut);
+    form->addAction(acOpen);
+
     pmChartsetCode = new QMenu(form);
     mmANSICharSet = AddItem(pmChartsetCode, "ANSI 编码");
     mmUCS2CharSet = AddItem(pmChartsetCode, "UCS2 编码");

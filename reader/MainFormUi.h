@@ -1,6 +1,7 @@
 #pragma once
 
 class QAction;
+class QCheckBox;
 class QComboBox;
 class QLabel;
 class QMainWindow;
@@ -41,6 +42,7 @@ struct TMainFormUi {
     QPushButton* btnDispalyFont = nullptr;
     QPushButton* btnBackColor = nullptr;
     QPushButton* btnFontColor = nullptr;
+    QCheckBox* chkRememberPlace = nullptr;
     // "搜索"
     QPushButton* btnFind = nullptr;
     QPushButton* btnDownloadBook = nullptr;
@@ -52,6 +54,9 @@ struct TMainFormUi {
     // The reading area.
     TTextView* bsSkinRichEdit1 = nullptr;
     QScrollBar* bsSkinScrollBar1 = nullptr;
+
+    // Ctrl+O, the open button's key.
+    QAction* acOpen = nullptr;
 
     // Popup menus.
     QMenu* pmChartsetCode = nullptr;

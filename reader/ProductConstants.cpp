@@ -30,3 +30,13 @@ QString GetConfigFileName()
 {
     return arx::GetDataPath() + QStringLiteral("Config.ini");
 }
+
+QString GetReadingFileName()
+{
+    return arx::GetDataPath() + QStringLiteral("Reading.ini");
+}
+
+QStringList DataFileNames()
+{
+    return {QStringLiteral("Config.ini"), QStringLiteral("Bookmark.xml"), QStringLiteral("Reading.ini")};
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // Read-only texts built once before the program entry runs.
 extern const QString ProductId;
@@ -29,3 +30,7 @@ extern const QString ProgramTitle;
 
 // Full path of Config.ini in the data directory.
 QString GetConfigFileName();
+// Full path of Reading.ini, the reader's own settings, in the data directory.
+QString GetReadingFileName();
+// The files the program keeps in its data directory.
+QStringList DataFileNames();

@@ -73,6 +73,20 @@ void TPlainTextView::setSelStart(int position)
     setTextCursor(cursor);
 }
 
+int TPlainTextView::topPosition() const
+{
+    return cursorForPosition(QPoint(0, 0)).position();
+}
+
+void TPlainTextView::setTopPosition(int position)
+{
+    // Seen from below, the least scroll that shows the caret puts its line
+    // at the top.
+    verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+    setSelStart(position);
+    ensureCursorVisible();
+}
+
 void TPlainTextView::setSelLength(int length)
 {
     QTextCursor cursor = textCursor();

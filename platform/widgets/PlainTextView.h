@@ -25,6 +25,8 @@ public:
     void setSelStart(int position) override;
     void setSelLength(int length) override;
     QString selectedText() const override;
+    int topPosition() const override;
+    void setTopPosition(int position) override;
     int findText(const QString& what, int start, int length) const override;
     void setHideSelection(bool hide) override;
     void setViewFocus() override;

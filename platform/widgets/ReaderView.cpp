@@ -165,6 +165,21 @@ void TReaderView::setSelStart(int position)
     requestPaint();
 }
 
+int TReaderView::topPosition() const
+{
+    return FPosition.anchor().position;
+}
+
+void TReaderView::setTopPosition(int position)
+{
+    FCaret = FAnchor = FNavigator.snap(std::clamp(position, 0, textLength()), true);
+    FPreferredX = -1;
+    FPosition.restore({FCaret, 0});
+    syncScrollBar();
+    restartBlink();
+    requestPaint();
+}
+
 void TReaderView::setSelLength(int length)
 {
     const int start = selStart();

@@ -36,6 +36,13 @@ public:
     virtual void setSelLength(int length) = 0;
     virtual QString selectedText() const = 0;
 
+    // The first character of the line at the top of the view: where the
+    // reader is, as a remembered reading position keeps it.
+    virtual int topPosition() const = 0;
+    // Shows the line holding `position` at the top, as far as the end of the
+    // text allows, with the caret there; past the end means the end.
+    virtual void setTopPosition(int position) = 0;
+
     // Index of the first occurrence of `what` at or after `start` that lies
     // within `length` characters, ignoring letter case; -1 when there is none.
     virtual int findText(const QString& what, int start, int length) const = 0;

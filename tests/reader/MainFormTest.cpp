@@ -62,7 +62,7 @@ TEST_F(MainFormTest, OpensAGbkBookThroughTheOpenDialog)
         return int(QDialog::Accepted);
     });
     ui().btnOpen->click();
-    EXPECT_EQ(filter, QStringLiteral("Text(*.txt) (*.txt);;*.*(*.*) (*)"));
+    EXPECT_EQ(filter, QStringLiteral("Text(*.txt);;*.*(*)"));
     EXPECT_EQ(form->CurrentFileName(), path);
     EXPECT_TRUE(view()->text().startsWith(QStringLiteral("第一章 天地玄黄")));
     EXPECT_EQ(form->FileHistory()->GetList(), QStringList{path});
@@ -275,10 +275,12 @@ TEST_F(MainFormTest, DeletedBookChosenFromTheHistoryIsReportedAndStaysListed)
 
 TEST_F(MainFormTest, BinaryFileShowsWhatItsEncodingYields)
 {
-    QByteArray bytes("PK\x03\x04\x80\xFF\xFEzz", 9);
+    QByteArray bytes("PK\x03\x04\0\0\x14\0zz", 10);
     bytes += QByteArray(64, '\0');
     form->OpenFile(app.write("archive.zip", bytes));
-    EXPECT_TRUE(view()->text().startsWith("PK")) << "ANSI text up to the first zero byte";
+    EXPECT_TRUE(view()->text().startsWith(QStringLiteral("PK\x03\x04\uFFFD\uFFFD\x14\uFFFDzz")))
+        << "ANSI text, the zero bytes inside shown";
+    EXPECT_TRUE(view()->text().endsWith("zz")) << "the zero padding at the end dropped";
 }
 
 TEST_F(MainFormTest, ConfirmedFontIsAppliedAndSavedCancelledWritesNothing)
@@ -349,15 +351,18 @@ TEST_F(MainFormTest, FileTooLargeForTheLoaderIsAClearErrorAndChangesNothingShown
     EXPECT_EQ(view()->text(), QStringLiteral("原来的书"));
 }
 
-TEST_F(MainFormTest, UnwritableConfigStopsTheOpenBeforeTheBookIsLoaded)
+TEST_F(MainFormTest, UnwritableConfigIsReportedAndTheBookStillOpens)
 {
     form->OpenFile(WriteGbk("shown.txt", QStringLiteral("原来的书")));
     const QString next = WriteGbk("next.txt", QStringLiteral("下一本"));
     // Config.ini cannot be replaced while a directory stands in its place.
     QFile::remove(app.file("Config.ini"));
     ASSERT_TRUE(QDir().mkpath(app.file("Config.ini")));
-    EXPECT_THROW(form->OpenFile(next), std::exception);
-    EXPECT_EQ(form->CurrentFileName(), next);
+    boxes.clear();
+    form->OpenFile(next);
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes[0].caption, QStringLiteral("错误"));
+    EXPECT_TRUE(boxes[0].text.contains(app.file("Config.ini"))) << boxes[0].text.toStdString();
     EXPECT_EQ(form->FileHistory()->GetList().last(), next);
-    EXPECT_EQ(view()->text(), QStringLiteral("原来的书"));
+    EXPECT_EQ(view()->text(), QStringLiteral("下一本"));
 }

@@ -1,0 +1,187 @@
+// The real program in processes of its own, started as a desktop starts it:
+// a copy of it in a temporary program directory (its data folder), on the
+// offscreen platform, with a runtime folder of the test's own.
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <csignal>
+#include <memory>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include "platform/CodePage.h"
+#include "reader/ReadingState.h"
+#include "reader/SingleInstance.h"
+#include "tests/support/TempAppDir.h"
+#include "tests/support/WaitFor.h"
+
+namespace {
+
+// Generous: the sanitizer build starts slowly and reads 40 MB slowly.
+constexpr int kStartMs = 60000;
+
+QByteArray SampleGbk()
+{
+    QFile file(QStringLiteral(READER_CORPUS_DIR "/sample.gbk.txt"));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+class ProgramStartTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(runtime.isValid());
+        const QString program = app.file("reader");
+        ASSERT_TRUE(QFile::copy(QStringLiteral(READER_PROGRAM), program));
+        ASSERT_TRUE(QFile::setPermissions(program, QFile::ReadOwner | QFile::ExeOwner));
+        environment.insert("QT_QPA_PLATFORM", "offscreen");
+        environment.insert("XDG_RUNTIME_DIR", runtime.path());
+        qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
+    }
+
+    void TearDown() override
+    {
+        for (auto& process : processes) {
+            if (process->state() != QProcess::NotRunning) {
+                process->kill();
+                process->waitForFinished();
+            }
+        }
+        qunsetenv("XDG_RUNTIME_DIR");
+    }
+
+    QProcess* Start(const QStringList& arguments)
+    {
+        auto& process = processes.emplace_back(std::make_unique<QProcess>());
+        process->setProcessEnvironment(environment);
+        process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process->start(app.file("reader"), arguments);
+        EXPECT_TRUE(process->waitForStarted());
+        return process.get();
+    }
+
+    // Ends it as the session does, and waits for what it saves at exit.
+    static void Terminate(QProcess* process)
+    {
+        ::kill(static_cast<pid_t>(process->processId()), SIGTERM);
+        ASSERT_TRUE(process->waitForFinished(kStartMs));
+        EXPECT_EQ(process->exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(process->exitCode(), 0);
+    }
+
+    bool HistoryLists(const QString& path) const
+    {
+        return app.read("Config.ini").contains(platform::encodeAnsi(path));
+    }
+
+    // The window is up once it answers a later start, which then ends.
+    void WaitUntilListening(QProcess* first)
+    {
+        ASSERT_TRUE(WaitFor([&] { return QFile::exists(TSingleInstance::ServerName(app.path())); }, kStartMs));
+        ASSERT_EQ(first->state(), QProcess::Running);
+    }
+
+    TReadingState Reading() const { return TReadingState(app.file("Reading.ini")); }
+    TBookPlace LatestPlace() const
+    {
+        const TReadingState reading = Reading();
+        return reading.Books().empty() ? TBookPlace() : reading.Books()[0];
+    }
+
+    TempAppDir app;
+    QTemporaryDir runtime;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    std::vector<std::unique_ptr<QProcess>> processes;
+};
+
+} // namespace
+
+TEST_F(ProgramStartTest, BookGivenAsArgumentIsShownAndRecorded)
+{
+    const QString book = app.write("书.txt", SampleGbk());
+    QProcess* reader = Start({book});
+    EXPECT_TRUE(WaitFor([&] { return HistoryLists(book); }, kStartMs));
+    Terminate(reader);
+    const TReadingState reading = Reading();
+    ASSERT_FALSE(reading.Books().empty());
+    EXPECT_EQ(reading.LastBook(), book);
+    EXPECT_EQ(reading.Books()[0].Size, SampleGbk().size());
+}
+
+TEST_F(ProgramStartTest, SecondStartHandsItsBookToTheRunningWindow)
+{
+    const QString first = app.write("一.txt", SampleGbk());
+    const QString second = app.write("二.txt", SampleGbk().left(3000));
+    QProcess* reader = Start({first});
+    WaitUntilListening(reader);
+    ASSERT_TRUE(WaitFor([&] { return HistoryLists(first); }, kStartMs));
+
+    QProcess* later = Start({second});
+    ASSERT_TRUE(later->waitForFinished(kStartMs));
+    EXPECT_EQ(later->exitCode(), 0);
+    EXPECT_TRUE(WaitFor([&] { return HistoryLists(second); }, kStartMs)) << "the running window opened it";
+    Terminate(reader);
+    EXPECT_EQ(Reading().LastBook(), second);
+}
+
+TEST_F(ProgramStartTest, SocketLeftByACrashedProgramDoesNotStopAStart)
+{
+    const QString name = TSingleInstance::ServerName(app.path());
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    const QByteArray path = name.toLocal8Bit();
+    ASSERT_LT(size_t(path.size()), sizeof address.sun_path);
+    std::copy(path.begin(), path.end(), address.sun_path);
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ::close(fd); // bound, never listened on: what a killed program leaves
+
+    const QString book = app.write("书.txt", SampleGbk());
+    QProcess* reader = Start({book});
+    EXPECT_TRUE(WaitFor([&] { return HistoryLists(book); }, kStartMs));
+    QProcess* later = Start({});
+    ASSERT_TRUE(later->waitForFinished(kStartMs));
+    EXPECT_EQ(later->exitCode(), 0) << "handed over to the new window";
+    Terminate(reader);
+}
+
+// The place a previous session left in the middle of a 40 MB book, in the
+// encoding chosen for it, comes back with the book; a book that shrank
+// since opens on its last page.
+TEST_F(ProgramStartTest, PlaceInABigBookComesBackAcrossARestart)
+{
+    const QByteArray sample = SampleGbk();
+    QByteArray big;
+    while (big.size() < 40 * 1024 * 1024) {
+        big += sample;
+    }
+    const QString book = app.write("大书.txt", big);
+    const QString text = platform::decodeAnsi(big);
+    const int middle = static_cast<int>(text.indexOf(u'\n', text.size() / 2) + 1);
+    {
+        TReadingState previous(app.file("Reading.ini"));
+        previous.Record({book, middle, 0, big.size(), 0});
+        ASSERT_TRUE(previous.Save());
+    }
+    QProcess* reader = Start({});
+    ASSERT_TRUE(WaitFor([&] { return LatestPlace().Modified != 0; }, kStartMs)) << "the book was shown";
+    Terminate(reader);
+    TBookPlace place = LatestPlace();
+    EXPECT_EQ(place.FileName, book);
+    EXPECT_EQ(place.Position, middle);
+    EXPECT_EQ(place.Encoding, 0);
+
+    const QByteArray shorter = sample.left(20000);
+    app.write("大书.txt", shorter);
+    reader = Start({book});
+    ASSERT_TRUE(WaitFor([&] { return LatestPlace().Size == shorter.size(); }, kStartMs));
+    Terminate(reader);
+    place = LatestPlace();
+    EXPECT_GT(place.Position, 0);
+    EXPECT_LT(place.Position, platform::decodeAnsi(shorter).size());
+    EXPECT_EQ(place.Encoding, 0);
+}
