@@ -113,6 +113,34 @@ TEST(Config, SavesTheFontAsItIsNow)
                                   "[自动滚动]\r\nScrollTime=1000\r\nPageTime=10\r\n\r\n")));
 }
 
+// Whatever a hand-edited file says, the font is drawn at a size a screen
+// can show, and the size goes back to the file as it was read.
+TEST(Config, ExtremeFontSizesAreDrawnSanelyAndKeptAsRead)
+{
+    const struct {
+        const char* height;
+        const char* size;
+        int keptSize;
+    } cases[] = {
+        {"-14", "-2147483648", -2147483647 - 1},
+        {"-14", "2147483647", 2147483647},
+        {"-2147483648", "0", 0},
+        {"2147483647", "-5", -5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.size);
+        TempAppDir app;
+        app.write("Config.ini", QByteArray("[\xD7\xD6\xCC\xE5]\r\nHeight=") + c.height + "\r\nSize=" + c.size + "\r\n");
+        TConfig config;
+        config.LoadConfig();
+        EXPECT_EQ(config.FFont.Size(), c.keptSize);
+        EXPECT_GE(config.FFont.Font().pointSize(), 1);
+        EXPECT_LE(config.FFont.Font().pointSize(), 400);
+        config.SaveConfig();
+        EXPECT_TRUE(app.read("Config.ini").contains(QByteArray("Size=") + c.size));
+    }
+}
+
 TEST(Config, SharedFileIsReadOnceAndDroppedUnwritten)
 {
     TempAppDir app;

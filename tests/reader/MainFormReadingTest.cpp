@@ -59,7 +59,7 @@ TEST_F(MainFormReadingTest, BookComesBackAtItsPlaceAfterARestart)
     EXPECT_GT(ui().bsSkinScrollBar1->value(), 0);
     EXPECT_EQ(form->FileHistory()->GetList(), QStringList{path}) << "reopening at start adds no history";
 
-    // Any road in leads to the same place: here the history menu.
+    // Opened again, as the dialog and a drop open it, it is found there too.
     form->OpenFile(WriteGbk("other.txt", QStringLiteral("别的书")));
     form->OpenFile(path);
     EXPECT_EQ(view()->topPosition(), middle);
@@ -116,6 +116,27 @@ TEST_F(MainFormReadingTest, SwitchedOffEveryBookStartsAtTheTopAndTheWindowEmpty)
     ui().chkRememberPlace->click();
     form->OpenFile(path);
     EXPECT_EQ(view()->topPosition(), middle) << "places kept while switched off come back";
+}
+
+TEST_F(MainFormReadingTest, DamagedReadingFileStartsQuietlyWithNothingRememberedAndIsKept)
+{
+    const QString path = WriteGbk("书.txt", text);
+    form->OpenFile(path);
+    view()->setTopPosition(middle);
+    form.reset();
+    QByteArray damaged = app.read("Reading.ini");
+    damaged.replace("Position=", "Position\xFF\xFE");
+    app.write("Reading.ini", damaged);
+    boxes.clear();
+
+    Restart();
+    EXPECT_TRUE(boxes.isEmpty());
+    EXPECT_TRUE(form->ShownFileName().isEmpty());
+    form->OpenFile(path);
+    EXPECT_EQ(view()->topPosition(), 0);
+    view()->setTopPosition(middle);
+    form.reset();
+    EXPECT_EQ(app.read("Reading.ini"), damaged);
 }
 
 TEST_F(MainFormReadingTest, WindowPlaceAndMaximizedStateComeBack)
