@@ -68,8 +68,8 @@ bool canCreateFileIn(const QString& directory)
 // directory of a prefix that also holds its menu entry.
 bool isInstalled(const QString& exeDir)
 {
-    return exeDir.endsWith(QStringLiteral("/bin/"))
-        && QFileInfo::exists(exeDir + QStringLiteral("../share/applications/mozhou-reader.desktop"));
+    const QString menuEntry = exeDir + QStringLiteral("../share/applications/") + programId() + QStringLiteral(".desktop");
+    return exeDir.endsWith(QStringLiteral("/bin/")) && QFileInfo::exists(menuEntry);
 }
 
 bool dataBesideProgram(const QString& exeDir)
@@ -113,6 +113,11 @@ void carryDataFiles(const QString& exeDir, const QString& userDir)
 
 } // namespace
 
+QString programId()
+{
+    return QStringLiteral("mozhou-reader");
+}
+
 QString executableDirectory()
 {
     if (!exeDirOverride().isEmpty()) {
@@ -129,7 +134,7 @@ QString userDataDirectory()
         return userDirOverride();
     }
     QString base = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
-    return withSlash(base + QStringLiteral("/mozhou-reader"));
+    return withSlash(base + u'/' + programId());
 }
 
 QString dataDirectory()

@@ -6,6 +6,10 @@
 
 namespace platform {
 
+// The name the program goes by on this desktop: its menu entry, icon and
+// per-user folders are named after it.
+QString programId();
+
 // Directory of the running executable, ending with '/'.
 QString executableDirectory();
 

@@ -44,7 +44,7 @@ int RunReader(int argc, char** argv)
     TApplication app(argc, argv);
     QApplication::setApplicationName(ProgramTitle);
     // Ties the window to its menu entry where the desktop asks for it.
-    QGuiApplication::setDesktopFileName(QStringLiteral("mozhou-reader"));
+    QGuiApplication::setDesktopFileName(platform::programId());
     platform::setCarriedDataFiles(DataFileNames());
     platform::quitOnTerminationSignals();
     const QString book = StartArgument(QApplication::arguments());

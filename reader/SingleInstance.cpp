@@ -7,6 +7,8 @@
 #include <QLockFile>
 #include <QStandardPaths>
 
+#include "platform/AppPaths.h"
+
 namespace {
 
 constexpr int kConnectMs = 2000;
@@ -35,7 +37,7 @@ QString TSingleInstance::ServerName(const QString& dataFolder)
     }
     const QByteArray folder = QDir::cleanPath(QDir(dataFolder).absolutePath()).toUtf8();
     const QByteArray hash = QCryptographicHash::hash(folder, QCryptographicHash::Sha256).toHex().left(24);
-    return runtime + QStringLiteral("/mozhou-reader-") + QString::fromLatin1(hash);
+    return runtime + u'/' + platform::programId() + u'-' + QString::fromLatin1(hash);
 }
 
 TSingleInstance::TStart TSingleInstance::Start(const QString& fileName)
