@@ -22,9 +22,9 @@
 
 #include "platform/AppPaths.h"
 #include "platform/CodePage.h"
-#include "platform/widgets/PlainTextView.h"
-#include "platform/widgets/ReaderView.h"
-#include "platform/widgets/TextViewFactory.h"
+#include "view/PlainTextView.h"
+#include "view/ReaderView.h"
+#include "view/TextViewFactory.h"
 #include "reader/MainFormFM.h"
 #include "reader/SkinCtrlDM.h"
 

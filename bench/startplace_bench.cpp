@@ -15,7 +15,7 @@
 
 #include "platform/AppPaths.h"
 #include "platform/CodePage.h"
-#include "platform/widgets/TextView.h"
+#include "view/TextView.h"
 #include "reader/MainFormFM.h"
 #include "reader/ReadingState.h"
 #include "reader/SkinCtrlDM.h"

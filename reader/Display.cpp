@@ -9,7 +9,7 @@
 #include "arx/widgets/Arxbaseui.h"
 #include "platform/widgets/ColorDialog.h"
 #include "platform/widgets/FontDialog.h"
-#include "platform/widgets/TextView.h"
+#include "view/TextView.h"
 #include "reader/Config.h"
 
 namespace {

@@ -37,7 +37,7 @@
 #include "download/widgets/BookDownloadFormFM.h"
 #include "platform/widgets/FindDialog.h"
 #include "platform/widgets/OpenDialog.h"
-#include "platform/widgets/TextView.h"
+#include "view/TextView.h"
 #include "reader/AboutFormFM.h"
 #include "reader/Config.h"
 #include "reader/Display.h"

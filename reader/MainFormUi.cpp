@@ -21,8 +21,8 @@
 #include "platform/widgets/FindDialog.h"
 #include "platform/widgets/FontDialog.h"
 #include "platform/widgets/OpenDialog.h"
-#include "platform/widgets/TextView.h"
-#include "platform/widgets/TextViewFactory.h"
+#include "view/TextView.h"
+#include "view/TextViewFactory.h"
 
 namespace {
 

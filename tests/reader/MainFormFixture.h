@@ -17,7 +17,7 @@
 #include "platform/CodePage.h"
 #include "platform/widgets/MessageBox.h"
 #include "platform/widgets/Modal.h"
-#include "platform/widgets/TextView.h"
+#include "view/TextView.h"
 #include "reader/MainFormFM.h"
 #include "tests/support/LocalHttpServer.h"
 #include "tests/support/TempAppDir.h"

@@ -23,7 +23,7 @@
 #include "platform/widgets/FindDialog.h"
 #include "platform/widgets/MessageBox.h"
 #include "platform/widgets/Modal.h"
-#include "platform/widgets/TextView.h"
+#include "view/TextView.h"
 #include "reader/Application.h"
 #include "reader/Config.h"
 #include "reader/Display.h"

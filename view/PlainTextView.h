@@ -3,7 +3,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 
-#include "platform/widgets/TextView.h"
+#include "view/TextView.h"
 
 class QScrollBar;
 

@@ -1,4 +1,4 @@
-#include "platform/widgets/ReaderView.h"
+#include "view/ReaderView.h"
 
 #include <QApplication>
 #include <QClipboard>

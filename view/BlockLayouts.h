@@ -6,8 +6,8 @@
 #include <memory>
 #include <unordered_map>
 
-#include "platform/widgets/BlockHeights.h"
-#include "platform/widgets/ParagraphIndex.h"
+#include "view/BlockHeights.h"
+#include "view/ParagraphIndex.h"
 
 class QTextLayout;
 

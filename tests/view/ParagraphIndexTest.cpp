@@ -4,7 +4,7 @@
 #include <random>
 #include <vector>
 
-#include "platform/widgets/ParagraphIndex.h"
+#include "view/ParagraphIndex.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <random>
 #include <vector>
 
-#include "platform/widgets/BlockHeights.h"
+#include "view/BlockHeights.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "platform/widgets/VirtualKeys.h"
-#include "tests/platform/widgets/ReaderViewFixture.h"
+#include "tests/view/ReaderViewFixture.h"
 
 namespace {
 

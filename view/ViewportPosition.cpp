@@ -1,12 +1,12 @@
-#include "platform/widgets/ViewportPosition.h"
+#include "view/ViewportPosition.h"
 
 #include <QTextLayout>
 #include <QtMath>
 #include <algorithm>
 
-#include "platform/widgets/BlockLayouts.h"
-#include "platform/widgets/ParagraphIndex.h"
-#include "platform/widgets/TextNavigator.h"
+#include "view/BlockLayouts.h"
+#include "view/ParagraphIndex.h"
+#include "view/TextNavigator.h"
 
 namespace {
 

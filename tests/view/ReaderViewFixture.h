@@ -10,7 +10,7 @@
 #include <QScrollBar>
 #include <stdexcept>
 
-#include "platform/widgets/ReaderView.h"
+#include "view/ReaderView.h"
 
 namespace readerview_test {
 

@@ -1,4 +1,4 @@
-#include "platform/widgets/BlockLayouts.h"
+#include "view/BlockLayouts.h"
 
 #include <QTextLayout>
 #include <QtMath>

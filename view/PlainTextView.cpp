@@ -1,4 +1,4 @@
-#include "platform/widgets/PlainTextView.h"
+#include "view/PlainTextView.h"
 
 #include <QMenu>
 #include <QScrollBar>

@@ -1,6 +1,6 @@
-#include "platform/widgets/TextViewFactory.h"
+#include "view/TextViewFactory.h"
 
-#include "platform/widgets/ReaderView.h"
+#include "view/ReaderView.h"
 
 namespace {
 

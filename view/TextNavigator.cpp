@@ -1,10 +1,10 @@
-#include "platform/widgets/TextNavigator.h"
+#include "view/TextNavigator.h"
 
 #include <QTextBoundaryFinder>
 #include <algorithm>
 
-#include "platform/widgets/BlockLayouts.h"
-#include "platform/widgets/ParagraphIndex.h"
+#include "view/BlockLayouts.h"
+#include "view/ParagraphIndex.h"
 
 TTextNavigator::TTextNavigator(const QString& text, const TParagraphIndex& index, TBlockLayouts& layouts)
     : FText(text)

@@ -1,4 +1,4 @@
-#include "platform/widgets/BlockHeights.h"
+#include "view/BlockHeights.h"
 
 #include <algorithm>
 #include <bit>

@@ -10,7 +10,7 @@
 #include <random>
 #include <vector>
 
-#include "tests/platform/widgets/ReaderViewFixture.h"
+#include "tests/view/ReaderViewFixture.h"
 
 namespace {
 

@@ -6,11 +6,11 @@
 #include <QPointer>
 #include <QString>
 
-#include "platform/widgets/BlockLayouts.h"
-#include "platform/widgets/ParagraphIndex.h"
-#include "platform/widgets/TextNavigator.h"
-#include "platform/widgets/TextView.h"
-#include "platform/widgets/ViewportPosition.h"
+#include "view/BlockLayouts.h"
+#include "view/ParagraphIndex.h"
+#include "view/TextNavigator.h"
+#include "view/TextView.h"
+#include "view/ViewportPosition.h"
 
 class QMenu;
 class QScrollBar;

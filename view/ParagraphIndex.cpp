@@ -1,4 +1,4 @@
-#include "platform/widgets/ParagraphIndex.h"
+#include "view/ParagraphIndex.h"
 
 #include <QChar>
 #include <algorithm>
