@@ -8,6 +8,7 @@
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
@@ -37,7 +38,9 @@
 #include "download/widgets/BookDownloadFormFM.h"
 #include "platform/widgets/FindDialog.h"
 #include "platform/widgets/OpenDialog.h"
+#include "view/ChapterPanel.h"
 #include "view/TextView.h"
+#include "view/text/BookChapters.h"
 #include "reader/AboutFormFM.h"
 #include "reader/Config.h"
 #include "reader/Display.h"
@@ -63,6 +66,8 @@ constexpr int kReadingSaveInterval = 60 * 1000;
 // desktop cannot hand on an address of megabytes: a whole book selected
 // would freeze the window while its address is built, then fail to open.
 constexpr qsizetype kMaxSearchLength = 1000;
+// Long enough to be read, short enough not to linger over the next find.
+constexpr int kFindHintTime = 2500;
 
 // On the probe's thread; Site is its own copy, as the program's constants
 // may be destroyed at exit while a slow probe still runs.
@@ -119,6 +124,10 @@ TMainForm::TMainForm(QWidget* parent)
     ArxDynamicMenuFileHistory->SetPopupMenu(ui.pmHistory);
     ArxDynamicMenuBookmark = new TArxDynamicMenu(this);
     ArxDynamicMenuBookmark->SetPopupMenu(ui.pmBookmark);
+    ui.BookChapters->SetRulesFile(GetChapterRulesFileName());
+    FFindHintTimer = new QTimer(this);
+    FFindHintTimer->setSingleShot(true);
+    FFindHintTimer->setInterval(kFindHintTime);
     ConnectEvents();
 
     resize(kClientWidth, kClientHeight);
@@ -162,6 +171,7 @@ void TMainForm::ConnectEvents()
     ConnectDisplayEvents();
     ConnectBookmarkEvents();
     ConnectCommandEvents();
+    ConnectChapterEvents();
 }
 
 void TMainForm::ConnectReadingEvents()
@@ -177,7 +187,12 @@ void TMainForm::ConnectReadingEvents()
     connect(ui.mmUCS2CharSet, &QAction::triggered, this, [this] { CharSetClick(arx::ceUCS2); });
     connect(ui.mmUTF8CharSet, &QAction::triggered, this, [this] { CharSetClick(arx::ceUTF8); });
     connect(ui.mnUTF8BOMCharSet, &QAction::triggered, this, [this] { CharSetClick(arx::ceUTF8NoBOM); });
+    connect(ui.mmGB18030CharSet, &QAction::triggered, this, [this] { CharSetClick(static_cast<arx::TCharEncode>(5)); });
+    connect(ui.mmBig5CharSet, &QAction::triggered, this, [this] { CharSetClick(static_cast<arx::TCharEncode>(6)); });
     connect(ui.btnFind, &QPushButton::clicked, this, &TMainForm::btnFindClick);
+    connect(ui.acFind, &QAction::triggered, this, &TMainForm::btnFindClick);
+    connect(ui.acFindNext, &QAction::triggered, this, &TMainForm::FindNext);
+    connect(FFindHintTimer, &QTimer::timeout, ui.lblFindHint, &QWidget::hide);
     ui.dlgFind1->OnFind = [this](QObject*) { dlgFind1Find(); };
     connect(ui.mmTextCopy, &QAction::triggered, this, &TMainForm::mmTextCopyClick);
 }
@@ -191,6 +206,27 @@ void TMainForm::ConnectDisplayEvents()
     connect(ui.edtAutoScroll, &QSpinBox::valueChanged, this, &TMainForm::edtAutoScrollChange);
     connect(ui.edtAutoPage, &QSpinBox::valueChanged, this, &TMainForm::edtAutoPageChange);
     connect(ui.chkRememberPlace, &QCheckBox::toggled, this, &TMainForm::chkRememberPlaceClick);
+    connect(ui.chkStatusLine, &QCheckBox::toggled, this, &TMainForm::chkStatusLineClick);
+}
+
+void TMainForm::ConnectChapterEvents()
+{
+    connect(ui.btnChapters, &QPushButton::toggled, this, &TMainForm::btnChaptersClick);
+    connect(ui.acNextChapter, &QAction::triggered, this, [this] {
+        GoToChapter(ui.BookChapters->NextChapter(ui.bsSkinRichEdit1->topPosition()));
+    });
+    connect(ui.acPreviousChapter, &QAction::triggered, this, [this] {
+        GoToChapter(ui.BookChapters->PreviousChapter(ui.bsSkinRichEdit1->topPosition()));
+    });
+    connect(ui.pnlChapters, &TChapterPanel::JumpRequested, this, &TMainForm::ChapterPanelJump);
+    connect(ui.pnlChapters, &TChapterPanel::RuleChosen, this, &TMainForm::ChapterRuleChosen);
+    connect(ui.BookChapters, &TBookChapters::Changed, this, &TMainForm::UpdateReadingStatus);
+    // Said after the book is on screen, not from inside its loading.
+    connect(
+        ui.BookChapters, &TBookChapters::RulesBroken, this,
+        [this](const QStringList& errors) { arx::HintBox(errors.join(u'\n'), HintCaption, this); },
+        Qt::QueuedConnection);
+    connect(ui.bsSkinScrollBar1, &QScrollBar::valueChanged, this, &TMainForm::UpdateReadingStatus);
 }
 
 void TMainForm::ConnectBookmarkEvents()
@@ -241,6 +277,10 @@ void TMainForm::InitDisplay()
     edtAutoPageChange();
     const QSignalBlocker blockRemember(ui.chkRememberPlace);
     ui.chkRememberPlace->setChecked(FReading->Remember);
+    const QSignalBlocker blockStatus(ui.chkStatusLine);
+    ui.chkStatusLine->setChecked(FReading->StatusLine);
+    ui.lblStatus->setVisible(FReading->StatusLine);
+    UpdateReadingStatus();
 }
 
 // A place saved on a screen that is gone would put the window out of reach.
@@ -351,11 +391,18 @@ void TMainForm::LoadDocument(arx::TCharEncode encode, bool detect, int position)
         view->setTopPosition(position);
     }
     view->endUpdate();
-    // A book that could not be shown keeps its remembered place.
+    // A book that could not be shown keeps its remembered place; one shown
+    // again, in another encoding, keeps the chapter rule chosen for it.
+    const bool sameBook = BookKey(FShownFile) == BookKey(FFileName);
     FShownFile.clear();
+    if (shown && !sameBook) {
+        const TBookPlace* place = FReading->Remember ? FReading->Find(FFileName) : nullptr;
+        FShownChapterRule = place ? place->ChapterRule : QString();
+    }
     if (shown) {
         BookShown(file, detect ? TBookPlace::NoEncoding : encode);
     }
+    ScanBook();
     setWindowTitle(shown ? file.fileName() + QStringLiteral(" - ") + ProgramTitle : ProgramTitle);
 }
 
@@ -374,7 +421,8 @@ void TMainForm::NoteReadingPlace()
     if (FShownFile.isEmpty() || !FReading->Remember) {
         return;
     }
-    FReading->Record({FShownFile, ui.bsSkinRichEdit1->topPosition(), FShownEncoding, FShownSize, FShownModified});
+    FReading->Record({FShownFile, ui.bsSkinRichEdit1->topPosition(), FShownEncoding, FShownSize, FShownModified,
+                      FShownChapterRule});
 }
 
 void TMainForm::SaveReadingState()
@@ -479,9 +527,133 @@ void TMainForm::dlgFind1Find()
     if (found >= 0) {
         view->setSelStart(found);
         view->setSelLength(what.size());
+        KeepFindDialogClearOfCaret();
+    } else {
+        ShowFindHint();
     }
     // The selection stays shown: the find dialog keeps the focus, and a
     // match the reader cannot see is no match at all.
+}
+
+void TMainForm::FindNext()
+{
+    if (ui.dlgFind1->FindText().isEmpty()) {
+        btnFindClick();
+    } else {
+        dlgFind1Find();
+    }
+}
+
+void TMainForm::ShowFindHint()
+{
+    ui.lblFindHint->show();
+    ui.lblFindHint->raise();
+    FFindHintTimer->start();
+}
+
+// A match under the dialog is a match the reader cannot see: the dialog
+// moves below the match's line, or above it when the screen ends there.
+void TMainForm::KeepFindDialogClearOfCaret()
+{
+    TFindDialog* dialog = ui.dlgFind1;
+    const TTextView* view = ui.bsSkinRichEdit1;
+    const QRect caret = view->caretRect();
+    if (!dialog->isVisible() || caret.isNull()) {
+        return;
+    }
+    const QWidget* widget = const_cast<TTextView*>(view)->widget();
+    const QRect line(widget->mapToGlobal(QPoint(0, caret.top())), QSize(widget->width(), caret.height()));
+    const QRect frame = dialog->frameGeometry();
+    if (!frame.intersects(line)) {
+        return;
+    }
+    const QScreen* screen = dialog->screen();
+    const QRect room = screen ? screen->availableGeometry() : QRect();
+    const int gap = caret.height();
+    QPoint place(frame.left(), line.bottom() + gap);
+    if (!room.isNull() && place.y() + frame.height() > room.bottom()) {
+        place.setY(line.top() - gap - frame.height());
+    }
+    dialog->move(place + (dialog->pos() - frame.topLeft()));
+}
+
+void TMainForm::btnChaptersClick(bool checked)
+{
+    ui.pnlChapters->setVisible(checked);
+    if (checked) {
+        ui.pnlChapters->SetCurrentPosition(ui.bsSkinRichEdit1->topPosition());
+    }
+}
+
+void TMainForm::GoToChapter(int chapter)
+{
+    const QList<TChapter>& chapters = ui.BookChapters->Chapters();
+    if (chapter >= 0 && chapter < chapters.size()) {
+        ChapterPanelJump(chapters[chapter].Position, 0);
+    }
+}
+
+void TMainForm::ChapterPanelJump(int position, int length)
+{
+    TTextView* view = ui.bsSkinRichEdit1;
+    view->setTopPosition(position);
+    if (length > 0) {
+        // A hit is shown selected, as the find dialog shows a match.
+        view->setHideSelection(false);
+        view->setSelStart(position);
+        view->setSelLength(length);
+    }
+    UpdateReadingStatus();
+}
+
+void TMainForm::ChapterRuleChosen(const QString& rule)
+{
+    FShownChapterRule = rule;
+    NoteReadingPlace();
+    ScanBook();
+}
+
+void TMainForm::ScanBook()
+{
+    const QString text = FShownFile.isEmpty() ? QString() : ui.bsSkinRichEdit1->text();
+    if (text.isEmpty()) {
+        ui.BookChapters->Clear();
+    } else {
+        ui.BookChapters->Scan(text, FShownChapterRule);
+    }
+    ui.pnlChapters->SetText(text);
+    UpdateReadingStatus();
+}
+
+// The chapter the reader is in and how far into the book, under the view.
+void TMainForm::UpdateReadingStatus()
+{
+    if (!ui.lblStatus->isVisibleTo(this) && !ui.pnlChapters->isVisibleTo(this)) {
+        return;
+    }
+    const TTextView* view = ui.bsSkinRichEdit1;
+    const int top = view->topPosition();
+    ui.pnlChapters->SetCurrentPosition(top);
+    if (FShownFile.isEmpty()) {
+        ui.lblStatus->clear();
+        return;
+    }
+    const QScrollBar* bar = ui.bsSkinScrollBar1;
+    const int length = view->textLength();
+    const bool atEnd = bar->maximum() > 0 && bar->value() >= bar->maximum();
+    const double percent = length == 0 || atEnd ? 100.0 : 100.0 * top / length;
+    const int chapter = ui.BookChapters->ChapterAt(top);
+    const QString where = chapter >= 0 ? ui.BookChapters->Chapters()[chapter].Title
+                                       : QFileInfo(FShownFile).completeBaseName();
+    ui.lblStatus->setText(QStringLiteral("%1    %2%").arg(where).arg(percent, 0, 'f', 1));
+}
+
+void TMainForm::chkStatusLineClick(bool checked)
+{
+    ui.lblStatus->setVisible(checked);
+    FReading->StatusLine = checked;
+    UpdateReadingStatus();
+    SaveReadingState();
 }
 
 void TMainForm::mmTextCopyClick()

@@ -14,6 +14,7 @@ class TDisplay;
 class TFileHistory;
 class TReadingState;
 class QFileInfo;
+class QTimer;
 
 // The reader's one long-lived window: the open book in a text view, the
 // buttons, menus, dialogs and timers through which the user reads it.
@@ -53,6 +54,7 @@ private:
     void ConnectDisplayEvents();
     void ConnectBookmarkEvents();
     void ConnectCommandEvents();
+    void ConnectChapterEvents();
 
     void btnOpenClick();
     void btnHistoryClick();
@@ -62,6 +64,16 @@ private:
     void CharSetClick(arx::TCharEncode encode);
     void btnFindClick();
     void dlgFind1Find();
+    void FindNext();
+    void ShowFindHint();
+    void KeepFindDialogClearOfCaret();
+    void btnChaptersClick(bool checked);
+    void GoToChapter(int chapter);
+    void ChapterPanelJump(int position, int length);
+    void ChapterRuleChosen(const QString& rule);
+    void ScanBook();
+    void UpdateReadingStatus();
+    void chkStatusLineClick(bool checked);
     void mmTextCopyClick();
     void btnBookmarkClick();
     void ArxDynamicMenuBookmarkLoad(QObject* Sender);
@@ -109,6 +121,8 @@ private:
     int FShownEncoding = 0;
     qint64 FShownSize = 0;
     qint64 FShownModified = 0;
+    QString FShownChapterRule;
+    QTimer* FFindHintTimer = nullptr;
     // Shared with the probe's thread, which may outlive the window.
     std::shared_ptr<TSiteProbe> FSiteProbe;
 };

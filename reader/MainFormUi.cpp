@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSpinBox>
+#include <QSplitter>
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -21,8 +22,10 @@
 #include "platform/widgets/FindDialog.h"
 #include "platform/widgets/FontDialog.h"
 #include "platform/widgets/OpenDialog.h"
+#include "view/ChapterPanel.h"
 #include "view/TextView.h"
 #include "view/TextViewFactory.h"
+#include "view/text/BookChapters.h"
 
 namespace {
 
@@ -33,6 +36,8 @@ constexpr int kAdTimerInterval = 5000;
 constexpr int kAdLeft = 24;
 constexpr int kAdTop = 40;
 constexpr int kPeriodMaximum = 99999999;
+constexpr int kChapterPanelWidth = 240;
+constexpr int kClientWidthHint = 674;
 
 QPushButton* MakeButton(const char* caption, QWidget* parent)
 {
@@ -71,6 +76,7 @@ QAction* AddItem(QMenu* menu, const char* caption)
 
 void TMainFormUi::Build(QMainWindow* form)
 {
+    BookChapters = new TBookChapters(form);
     auto* central = new QWidget(form);
     auto* layout = new QVBoxLayout(central);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -82,6 +88,7 @@ void TMainFormUi::Build(QMainWindow* form)
     layout->addWidget(BuildReadingArea(central), 1);
     form->setCentralWidget(central);
     BuildMenus(form);
+    BuildKeys(form);
     BuildComponents(form);
 }
 
@@ -98,6 +105,12 @@ void TMainFormUi::BuildBand(QWidget* band)
     pnlAd->setCursor(Qt::PointingHandCursor);
     ArxAdImage1 = new TArxAdImage(pnlAd);
     ArxAdImage1->move(kAdLeft, kAdTop);
+    lblFindHint = new QLabel(QStringLiteral("未找到"), pnlAd);
+    lblFindHint->setStyleSheet(QStringLiteral("QLabel { background: #fff3c4; color: #8a5a00; border: 1px solid #e0c060;"
+                                              " padding: 2px 10px; }"));
+    lblFindHint->adjustSize();
+    lblFindHint->move(kAdLeft, 8);
+    lblFindHint->hide();
 
     auto* layout = new QHBoxLayout(band);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -120,6 +133,8 @@ QWidget* TMainFormUi::BuildReadingPage()
     cbbAutoDisplay = new QComboBox(page);
     cbbAutoDisplay->addItems({QStringLiteral("停止滚动"), QStringLiteral("自动滚屏"), QStringLiteral("自动翻页")});
     cbbAutoDisplay->setCurrentIndex(0);
+    btnChapters = MakeButton("目录", page);
+    btnChapters->setCheckable(true);
 
     auto* grid = new QGridLayout(page);
     grid->setContentsMargins(6, 4, 6, 4);
@@ -133,7 +148,8 @@ QWidget* TMainFormUi::BuildReadingPage()
     grid->addWidget(lblAutoPage, 1, 1, 1, 1);
     grid->addWidget(edtAutoScroll, 2, 0);
     grid->addWidget(edtAutoPage, 2, 1);
-    grid->addWidget(cbbAutoDisplay, 2, 2, 1, 2);
+    grid->addWidget(cbbAutoDisplay, 2, 2);
+    grid->addWidget(btnChapters, 2, 3);
 
     QWidget::setTabOrder(btnOpen, btnHistory);
     QWidget::setTabOrder(btnHistory, btnBookmark);
@@ -141,6 +157,7 @@ QWidget* TMainFormUi::BuildReadingPage()
     QWidget::setTabOrder(edtAutoScroll, edtAutoPage);
     QWidget::setTabOrder(edtAutoPage, btnChartsetCode);
     QWidget::setTabOrder(btnChartsetCode, cbbAutoDisplay);
+    QWidget::setTabOrder(cbbAutoDisplay, btnChapters);
     return page;
 }
 
@@ -152,7 +169,18 @@ QWidget* TMainFormUi::BuildDisplayPage()
     btnFontColor = MakeButton("字体颜色", page);
     chkRememberPlace = new QCheckBox(QStringLiteral("记住阅读位置"), page);
     chkRememberPlace->setChecked(true);
-    return MakeButtonRow(page, {btnDispalyFont, btnBackColor, btnFontColor, chkRememberPlace});
+    chkStatusLine = new QCheckBox(QStringLiteral("显示状态栏"), page);
+    chkStatusLine->setChecked(true);
+    auto* grid = new QGridLayout(page);
+    grid->setContentsMargins(8, 8, 8, 4);
+    grid->addWidget(btnDispalyFont, 0, 0);
+    grid->addWidget(btnBackColor, 0, 1);
+    grid->addWidget(btnFontColor, 0, 2);
+    grid->addWidget(chkRememberPlace, 1, 0, 1, 2);
+    grid->addWidget(chkStatusLine, 1, 2, 1, 2);
+    grid->setColumnStretch(3, 1);
+    grid->setRowStretch(2, 1);
+    return page;
 }
 
 QWidget* TMainFormUi::BuildSearchPage()
@@ -175,6 +203,28 @@ QWidget* TMainFormUi::BuildHelpPage()
 QWidget* TMainFormUi::BuildReadingArea(QWidget* parent)
 {
     auto* area = new QWidget(parent);
+    splReading = new QSplitter(Qt::Horizontal, area);
+    pnlChapters = new TChapterPanel(BookChapters, splReading);
+    pnlChapters->hide();
+    splReading->addWidget(pnlChapters);
+    splReading->addWidget(BuildViewArea(splReading));
+    splReading->setStretchFactor(1, 1);
+    splReading->setCollapsible(1, false);
+    splReading->setSizes({kChapterPanelWidth, kClientWidthHint});
+    lblStatus = new QLabel(area);
+    lblStatus->setContentsMargins(6, 1, 6, 1);
+    lblStatus->setTextInteractionFlags(Qt::NoTextInteraction);
+    auto* layout = new QVBoxLayout(area);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(splReading, 1);
+    layout->addWidget(lblStatus);
+    return area;
+}
+
+QWidget* TMainFormUi::BuildViewArea(QWidget* parent)
+{
+    auto* area = new QWidget(parent);
     bsSkinRichEdit1 = CreateTextView(area);
     bsSkinScrollBar1 = new QScrollBar(Qt::Vertical, area);
     bsSkinScrollBar1->setFixedWidth(kScrollBarWidth);
@@ -189,16 +239,13 @@ QWidget* TMainFormUi::BuildReadingArea(QWidget* parent)
 
 void TMainFormUi::BuildMenus(QWidget* form)
 {
-    acOpen = new QAction(form);
-    acOpen->setShortcut(QKeySequence::Open);
-    acOpen->setShortcutContext(Qt::WindowShortcut);
-    form->addAction(acOpen);
-
     pmChartsetCode = new QMenu(form);
     mmANSICharSet = AddItem(pmChartsetCode, "ANSI 编码");
     mmUCS2CharSet = AddItem(pmChartsetCode, "UCS2 编码");
     mmUTF8CharSet = AddItem(pmChartsetCode, "UTF8 编码");
     mnUTF8BOMCharSet = AddItem(pmChartsetCode, "UTF8 无 BOM 编码");
+    mmGB18030CharSet = AddItem(pmChartsetCode, "GB18030");
+    mmBig5CharSet = AddItem(pmChartsetCode, "Big5");
 
     pmHistory = new QMenu(form);
 
@@ -220,6 +267,22 @@ void TMainFormUi::BuildMenus(QWidget* form)
     bsSkinRichEdit1->widget()->addAction(mmTextCopy);
 }
 
+void TMainFormUi::BuildKeys(QWidget* form)
+{
+    const auto key = [form](QKeySequence sequence) {
+        auto* action = new QAction(form);
+        action->setShortcut(sequence);
+        action->setShortcutContext(Qt::WindowShortcut);
+        form->addAction(action);
+        return action;
+    };
+    acOpen = key(QKeySequence::Open);
+    acFind = key(QKeySequence::Find);
+    acFindNext = key(QKeySequence(Qt::Key_F3));
+    acNextChapter = key(QKeySequence(Qt::CTRL | Qt::Key_PageDown));
+    acPreviousChapter = key(QKeySequence(Qt::CTRL | Qt::Key_PageUp));
+}
+
 void TMainFormUi::BuildComponents(QMainWindow* form)
 {
     dlgOpen1 = new TOpenDialog(form);
@@ -227,6 +290,8 @@ void TMainFormUi::BuildComponents(QMainWindow* form)
     dlgFont1 = new TFontDialog(form);
     dlgColor1 = new TColorDialog(form);
     dlgFind1 = new TFindDialog(form);
+    // F3 finds on from the dialog as well as from the window.
+    dlgFind1->addAction(acFindNext);
 
     AutoScrollTimer = new QTimer(form);
     AutoPageTimer = new QTimer(form);

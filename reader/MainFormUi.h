@@ -8,12 +8,15 @@ class QMainWindow;
 class QMenu;
 class QPushButton;
 class QScrollBar;
+class QSplitter;
 class QSpinBox;
 class QTabWidget;
 class QTimer;
 class QWidget;
 class TArxAdImage;
 class TArxCheckUpdate;
+class TBookChapters;
+class TChapterPanel;
 class TColorDialog;
 class TFindDialog;
 class TFontDialog;
@@ -27,6 +30,8 @@ struct TMainFormUi {
     QTabWidget* tabMain = nullptr;
     QWidget* pnlAd = nullptr;
     TArxAdImage* ArxAdImage1 = nullptr;
+    // "未找到", shown for a moment when a find-next finds nothing more.
+    QLabel* lblFindHint = nullptr;
 
     // "阅读"
     QPushButton* btnOpen = nullptr;
@@ -38,11 +43,13 @@ struct TMainFormUi {
     QSpinBox* edtAutoPage = nullptr;
     QPushButton* btnChartsetCode = nullptr;
     QComboBox* cbbAutoDisplay = nullptr;
+    QPushButton* btnChapters = nullptr;
     // "显示"
     QPushButton* btnDispalyFont = nullptr;
     QPushButton* btnBackColor = nullptr;
     QPushButton* btnFontColor = nullptr;
     QCheckBox* chkRememberPlace = nullptr;
+    QCheckBox* chkStatusLine = nullptr;
     // "搜索"
     QPushButton* btnFind = nullptr;
     QPushButton* btnDownloadBook = nullptr;
@@ -51,12 +58,21 @@ struct TMainFormUi {
     QPushButton* btnGoBbs = nullptr;
     QPushButton* btnAbout = nullptr;
 
-    // The reading area.
+    // The reading area: the chapter panel beside the view, the status
+    // line under it.
+    QSplitter* splReading = nullptr;
+    TChapterPanel* pnlChapters = nullptr;
     TTextView* bsSkinRichEdit1 = nullptr;
     QScrollBar* bsSkinScrollBar1 = nullptr;
+    QLabel* lblStatus = nullptr;
 
-    // Ctrl+O, the open button's key.
+    // Keys: Ctrl+O opens, Ctrl+F finds, F3 finds the next, Ctrl+PageDown
+    // and Ctrl+PageUp go to the next and the previous chapter.
     QAction* acOpen = nullptr;
+    QAction* acFind = nullptr;
+    QAction* acFindNext = nullptr;
+    QAction* acNextChapter = nullptr;
+    QAction* acPreviousChapter = nullptr;
 
     // Popup menus.
     QMenu* pmChartsetCode = nullptr;
@@ -64,6 +80,8 @@ struct TMainFormUi {
     QAction* mmUCS2CharSet = nullptr;
     QAction* mmUTF8CharSet = nullptr;
     QAction* mnUTF8BOMCharSet = nullptr;
+    QAction* mmGB18030CharSet = nullptr;
+    QAction* mmBig5CharSet = nullptr;
     QMenu* pmHistory = nullptr;
     QMenu* pmBookmark = nullptr;
     QAction* mmAddBookmark1 = nullptr;
@@ -84,6 +102,7 @@ struct TMainFormUi {
     QTimer* AutoPageTimer = nullptr;
     QTimer* AdTimer = nullptr;
     TArxCheckUpdate* ArxCheckUpdate1 = nullptr;
+    TBookChapters* BookChapters = nullptr;
 
     void Build(QMainWindow* form);
 
@@ -94,6 +113,8 @@ private:
     QWidget* BuildSearchPage();
     QWidget* BuildHelpPage();
     QWidget* BuildReadingArea(QWidget* parent);
+    QWidget* BuildViewArea(QWidget* parent);
     void BuildMenus(QWidget* form);
+    void BuildKeys(QWidget* form);
     void BuildComponents(QMainWindow* form);
 };

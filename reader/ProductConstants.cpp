@@ -36,7 +36,13 @@ QString GetReadingFileName()
     return arx::GetDataPath() + QStringLiteral("Reading.ini");
 }
 
+QString GetChapterRulesFileName()
+{
+    return arx::GetDataPath() + QStringLiteral("ChapterRules.txt");
+}
+
 QStringList DataFileNames()
 {
-    return {QStringLiteral("Config.ini"), QStringLiteral("Bookmark.xml"), QStringLiteral("Reading.ini")};
+    return {QStringLiteral("Config.ini"), QStringLiteral("Bookmark.xml"), QStringLiteral("Reading.ini"),
+            QStringLiteral("ChapterRules.txt")};
 }

@@ -32,5 +32,7 @@ extern const QString ProgramTitle;
 QString GetConfigFileName();
 // Full path of Reading.ini, the reader's own settings, in the data directory.
 QString GetReadingFileName();
+// The chapter rules, ours and the user's to edit.
+QString GetChapterRulesFileName();
 // The files the program keeps in its data directory.
 QStringList DataFileNames();

@@ -105,6 +105,8 @@ void ReadBookKey(TBookPlace& book, QStringView key, QStringView value, bool& spo
         ok = ToInt64(value, book.Size);
     } else if (key == u"Modified") {
         ok = ToInt64(value, book.Modified);
+    } else if (key == u"Chapters") {
+        book.ChapterRule = UnescapePath(value);
     }
     spoiled = spoiled || !ok;
 }
@@ -114,6 +116,9 @@ void AppendBook(QStringList& lines, const TBookPlace& book)
     lines << QString() << u'[' + kBookSection + u']' << QStringLiteral("File=") + EscapePath(book.FileName)
           << QStringLiteral("Position=%1").arg(book.Position) << QStringLiteral("Encoding=%1").arg(book.Encoding)
           << QStringLiteral("Size=%1").arg(book.Size) << QStringLiteral("Modified=%1").arg(book.Modified);
+    if (!book.ChapterRule.isEmpty()) {
+        lines << QStringLiteral("Chapters=") + EscapePath(book.ChapterRule);
+    }
 }
 
 } // namespace
@@ -133,6 +138,7 @@ TReadingState::TReadingState(const QString& fileName)
     FDamaged = !Read(bytes) || !Parse(bytes);
     if (FDamaged) {
         Remember = true;
+        StatusLine = true;
         Window = {};
         FBooks.clear();
         return;
@@ -187,6 +193,8 @@ bool TReadingState::Parse(const QByteArray& bytes)
         const QStringView value = QStringView(raw).sliced(equals + 1);
         if (section == kReadingSection && key == u"Remember") {
             Remember = value.trimmed() != u"0";
+        } else if (section == kReadingSection && key == u"StatusLine") {
+            StatusLine = value.trimmed() != u"0";
         } else if (section == kWindowSection && key == u"Geometry") {
             Window.Geometry = ToGeometry(value);
         } else if (section == kWindowSection && key == u"Maximized") {
@@ -277,7 +285,8 @@ bool TReadingState::Save()
 QByteArray TReadingState::ToBytes() const
 {
     QStringList lines{QStringLiteral("; 阅读位置与窗口位置，UTF-8"), u'[' + kReadingSection + u']',
-                      QStringLiteral("Remember=%1").arg(Remember ? 1 : 0), QString(),
+                      QStringLiteral("Remember=%1").arg(Remember ? 1 : 0),
+                      QStringLiteral("StatusLine=%1").arg(StatusLine ? 1 : 0), QString(),
                       u'[' + kWindowSection + u']'};
     if (!Window.Geometry.isNull()) {
         const QRect& g = Window.Geometry;

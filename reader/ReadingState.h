@@ -15,6 +15,9 @@ struct TBookPlace {
     int Encoding = NoEncoding;
     qint64 Size = -1;
     qint64 Modified = 0; // milliseconds since 1970, UTC
+    // The chapter rule the reader chose for the book; empty to let the
+    // reader choose.
+    QString ChapterRule;
 
     static constexpr int NoEncoding = -1;
     bool operator==(const TBookPlace&) const = default;
@@ -45,6 +48,8 @@ public:
     bool Damaged() const { return FDamaged; }
 
     bool Remember = true;
+    // Whether the line under the view shows the chapter and the percentage.
+    bool StatusLine = true;
     TWindowPlace Window;
 
     // The place of a book by its path as given (made absolute), or null.

@@ -104,6 +104,12 @@ QString TPlainTextView::selectedText() const
     return selected;
 }
 
+QRect TPlainTextView::caretRect() const
+{
+    const QRect caret = cursorRect();
+    return caret.intersects(viewport()->rect()) ? caret.translated(viewport()->pos()) : QRect();
+}
+
 int TPlainTextView::findText(const QString& what, int start, int length) const
 {
     if (what.isEmpty() || start < 0 || start > textLength()) {

@@ -27,6 +27,7 @@ public:
     QString selectedText() const override;
     int topPosition() const override;
     void setTopPosition(int position) override;
+    QRect caretRect() const override;
     int findText(const QString& what, int start, int length) const override;
     void setHideSelection(bool hide) override;
     void setViewFocus() override;

@@ -50,9 +50,11 @@ bool isViewKey(const QKeyEvent& event)
     case Qt::Key_Down:
     case Qt::Key_Home:
     case Qt::Key_End:
+        return true;
     case Qt::Key_PageUp:
     case Qt::Key_PageDown:
-        return true;
+        // With Ctrl they go from chapter to chapter, which the window knows.
+        return !(event.modifiers() & Qt::ControlModifier);
     case Qt::Key_Backspace:
     case Qt::Key_Delete:
     case Qt::Key_Return:
@@ -197,6 +199,12 @@ void TReaderView::setSelLength(int length)
 QString TReaderView::selectedText() const
 {
     return FText.mid(selStart(), selectionEnd() - selStart());
+}
+
+QRect TReaderView::caretRect() const
+{
+    const QRect caret = cursorRect();
+    return caret.isNull() ? caret : caret.translated(viewport()->pos());
 }
 
 int TReaderView::findText(const QString& what, int start, int length) const

@@ -3,6 +3,7 @@
 #include <QString>
 
 class QColor;
+class QRect;
 class QFont;
 class QMenu;
 class QScrollBar;
@@ -42,6 +43,10 @@ public:
     // Shows the line holding `position` at the top, as far as the end of the
     // text allows, with the caret there; past the end means the end.
     virtual void setTopPosition(int position) = 0;
+
+    // The caret's rectangle in widget() coordinates, null while it is off
+    // the screen; a dialog keeps clear of it.
+    virtual QRect caretRect() const = 0;
 
     // Index of the first occurrence of `what` at or after `start` that lies
     // within `length` characters, ignoring letter case; -1 when there is none.

@@ -19,22 +19,26 @@ TEST(ReadingState, PlacesWindowAndSwitchComeBackFromTheFile)
 {
     TempAppDir app;
     const QString odd = app.file("名字 100% 有\n换行.txt");
+    TBookPlace oddPlace = Place(odd, 7, 1);
+    oddPlace.ChapterRule = QStringLiteral("数字 100%");
     {
         TReadingState state(app.file("Reading.ini"));
         state.Remember = false;
+        state.StatusLine = false;
         state.Window = {QRect(10, 20, 800, 600), true};
         state.Record(Place(app.file("a.txt"), 5));
-        state.Record(Place(odd, 7, 1));
+        state.Record(oddPlace);
         state.Record(Place(app.file("a.txt"), 9)); // again: moves to the front
         ASSERT_TRUE(state.Save());
     }
     const TReadingState state(app.file("Reading.ini"));
     EXPECT_FALSE(state.Damaged());
     EXPECT_FALSE(state.Remember);
+    EXPECT_FALSE(state.StatusLine);
     EXPECT_EQ(state.Window, (TWindowPlace{QRect(10, 20, 800, 600), true}));
     ASSERT_EQ(state.Books().size(), 2u);
     EXPECT_EQ(state.Books()[0], Place(app.file("a.txt"), 9));
-    EXPECT_EQ(state.Books()[1], Place(odd, 7, 1));
+    EXPECT_EQ(state.Books()[1], oddPlace);
     EXPECT_EQ(state.LastBook(), app.file("a.txt"));
     ASSERT_NE(state.Find(app.path() + "./" + "a.txt"), nullptr) << "found by its absolute, clean path";
     EXPECT_TRUE(QString::fromUtf8(app.read("Reading.ini")).contains("名字")) << "UTF-8, readable";

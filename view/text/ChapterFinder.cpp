@@ -19,7 +19,7 @@ bool IsBlank(QChar c)
     return c.isSpace() || c == QChar(0x3000);
 }
 
-QStringView Trimmed(QStringView line, int& offset)
+QStringView Trimmed(QStringView line)
 {
     qsizetype begin = 0;
     qsizetype end = line.size();
@@ -29,7 +29,6 @@ QStringView Trimmed(QStringView line, int& offset)
     while (end > begin && IsBlank(line[end - 1])) {
         --end;
     }
-    offset = static_cast<int>(begin);
     return line.sliced(begin, end - begin);
 }
 
@@ -84,12 +83,11 @@ bool TChapterFinder::Collect(QStringView text, TCandidates& out, const std::atom
         while (lineEnd < size && data[lineEnd] != u'\n' && data[lineEnd] != u'\r') {
             ++lineEnd;
         }
-        int offset = 0;
-        const QStringView line = Trimmed(text.sliced(lineStart, lineEnd - lineStart), offset);
+        const QStringView line = Trimmed(text.sliced(lineStart, lineEnd - lineStart));
         if (!line.isEmpty()) {
             ++out.TextLines;
             if (line.size() <= MaxHeadingLength) {
-                out.Lines.append({static_cast<int>(lineStart + offset), line});
+                out.Lines.append({static_cast<int>(lineStart), line});
             }
         }
         if (++sinceCheck == kCancelStride) {

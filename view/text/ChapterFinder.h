@@ -7,7 +7,8 @@
 
 #include "view/text/ChapterRules.h"
 
-// A heading: where its line starts in the text, and the line as shown.
+// A heading: where its line starts in the text (indent included, as the
+// view's lines start there), and the line without its blanks.
 struct TChapter {
     int Position = 0;
     QString Title;

@@ -67,7 +67,7 @@ TEST(ChapterFinderTest, FindsTheHeadingsOfCommonConventions)
         EXPECT_EQ(found.RuleName, QString::fromUtf8(c.rule)) << c.name;
         EXPECT_EQ(Titles(found), c.expected) << c.name;
         for (const TChapter& chapter : found.Chapters) {
-            EXPECT_TRUE(text.mid(chapter.Position).startsWith(chapter.Title)) << c.name;
+            EXPECT_TRUE(text.mid(chapter.Position).trimmed().startsWith(chapter.Title)) << c.name;
         }
     }
 }
@@ -80,9 +80,10 @@ TEST(ChapterFinderTest, PositionsFollowEveryLineBreakAndIndent)
         + QStringLiteral("\n\n第三章 丙");
     const TChapterList found = FindWithDefaults(text);
     ASSERT_EQ(Titles(found), (QStringList{"第一章 甲", "第二章 乙", "第三章 丙"}));
-    for (const TChapter& chapter : found.Chapters) {
-        EXPECT_EQ(text.mid(chapter.Position, chapter.Title.size()), chapter.Title);
-    }
+    // Each at the start of its line, where the view's line starts too.
+    EXPECT_EQ(found.Chapters[0].Position, text.indexOf(QStringLiteral("　　第一章")));
+    EXPECT_EQ(found.Chapters[1].Position, text.indexOf(QStringLiteral("第二章")));
+    EXPECT_EQ(found.Chapters[2].Position, text.indexOf(QStringLiteral("第三章")));
     EXPECT_EQ(found.TextLines, 16);
 }
 
