@@ -230,7 +230,7 @@ std::vector<int> JumpTargets()
 struct TJump {
     int Position = 0;
     int Order = 0; // 0 for the first jump in a view
-    int View = 0;  // 0 for the first view, the only one to meet glyphs never drawn before
+    int View = 0;  // 0 for the first view, whose glyphs only its own warming drew
     double Cpu = 0;
     double Wall = 0;
     double SetCpu = 0; // setTopPosition alone, to tell it from the paint
@@ -238,6 +238,7 @@ struct TJump {
 };
 
 std::vector<TJump> Jumps;
+double WarmMs = 0;
 int JumpsLanded = 0;
 
 double ThreadCpuMs()
@@ -267,6 +268,14 @@ void JumpToChapter(benchmark::State& state)
         QCoreApplication::processEvents();
         view->setText(Book().Text);
         view->viewport()->repaint();
+        // The reader's first jump comes after the chapter list has arrived,
+        // by when the view has drawn the book's characters once off screen.
+        QElapsedTimer warming;
+        warming.start();
+        while (!view->glyphsWarm()) {
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        }
+        WarmMs = std::max(WarmMs, ElapsedMs(warming));
         double total = 0;
         for (size_t i = 0; i < targets.size(); ++i) {
             const int position = targets[i];
@@ -398,6 +407,7 @@ void PrintVerdicts(const TVerdictReporter& reporter)
                     " worst %.2f ms (goal <= %.0f ms each: %s); wall clock: mean %.2f ms, worst %.2f ms\n",
                     Jumps.size(), JumpTargets().size(), JumpRounds, sum.Cpu / n, worst->Cpu, FrameMs,
                     Verdict(worst->Cpu <= FrameMs), sum.Wall / n, worstWall);
+        std::printf("  the book's characters were drawn once off screen within %.0f ms of its opening\n", WarmMs);
         std::printf("  setTopPosition alone: mean %.2f ms, worst %.2f ms; the worst jump was to %d, jump %d of its"
                     " view; %d of %zu jumps showed the heading's line at the top\n",
                     sum.SetCpu / n, worstSet, worst->Position, worst->Order + 1, JumpsLanded, Jumps.size());
@@ -420,7 +430,7 @@ void PrintVerdicts(const TVerdictReporter& reporter)
             }
             if (count > 0) {
                 std::printf("  %s: mean %.2f ms, worst %.2f ms; of which setTopPosition mean %.2f ms, worst %.2f ms\n",
-                            first ? "first view, glyphs never drawn before" : "later views, glyphs cached   ",
+                            first ? "first view, glyphs warmed by it    " : "later views, glyphs drawn before",
                             cpu / count, cpuWorst, set / count, setWorst);
             }
         }

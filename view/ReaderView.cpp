@@ -72,6 +72,7 @@ TReaderView::TReaderView(QWidget* parent)
     , FLayouts(FText, FIndex)
     , FNavigator(FText, FIndex, FLayouts)
     , FPosition(FIndex, FLayouts, FNavigator)
+    , FGlyphWarmer(new TGlyphWarmer(this, FText))
 {
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -132,6 +133,7 @@ void TReaderView::setText(const QString& text)
     FPreedit.clear();
     syncScrollBar();
     requestPaint();
+    FGlyphWarmer->Start(FLayouts.font());
 }
 
 QString TReaderView::text() const
@@ -239,6 +241,7 @@ void TReaderView::setViewFont(const QFont& font)
     FPosition.restore(anchor);
     syncScrollBar();
     requestPaint();
+    FGlyphWarmer->Start(FLayouts.font());
 }
 
 void TReaderView::setFontColor(const QColor& color)

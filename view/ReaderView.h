@@ -7,6 +7,7 @@
 #include <QString>
 
 #include "view/BlockLayouts.h"
+#include "view/GlyphWarmer.h"
 #include "view/ParagraphIndex.h"
 #include "view/TextNavigator.h"
 #include "view/TextView.h"
@@ -57,6 +58,8 @@ public:
     // The attached scroll bar, or the view's own hidden one.
     QScrollBar* scrollBar() const;
     int selectionEnd() const;
+    // Whether every character of the text has been drawn once off screen.
+    bool glyphsWarm() const { return FGlyphWarmer->Done(); }
     // Where the view's blocks start, for checks that the index follows edits.
     const TParagraphIndex& paragraphIndex() const { return FIndex; }
 
@@ -134,6 +137,7 @@ private:
     bool FRefinementQueued = false;
     int FUpdateDepth = 0;
 
+    TGlyphWarmer* FGlyphWarmer;
     QBasicTimer FBlinkTimer;
     bool FCaretShown = true;
     QBasicTimer FWheelTimer;

@@ -10,6 +10,7 @@
 #include <random>
 #include <vector>
 
+#include "tests/support/WaitFor.h"
 #include "tests/view/ReaderViewFixture.h"
 
 namespace {
@@ -449,3 +450,25 @@ TEST_F(ReaderViewFaultTest, InputMethodReplacementsStayInTheCaretsParagraph)
 }
 
 } // namespace
+
+// The view draws the book's characters off screen between events; the text
+// it reads may shrink under it, and a new text or font starts it over.
+TEST_F(ReaderViewFaultTest, GlyphWarmingSurvivesEditsAndNewTexts)
+{
+    view.setText(corpus() + corpus());
+    ASSERT_FALSE(view.glyphsWarm());
+    WaitFor([] { return false; }, 5); // let it start
+    view.setSelStart(10);
+    view.setSelLength(view.textLength());
+    key(Qt::Key_Delete);
+    ASSERT_EQ(view.textLength(), 10);
+    EXPECT_TRUE(WaitFor([&] { return view.glyphsWarm(); }, 10000));
+
+    view.setText(corpus());
+    QFont big = view.font();
+    big.setPixelSize(200); // too big to be worth it
+    view.setViewFont(big);
+    EXPECT_TRUE(view.glyphsWarm());
+    view.setText(QString());
+    EXPECT_TRUE(view.glyphsWarm());
+}
