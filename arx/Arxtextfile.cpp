@@ -8,7 +8,11 @@
 #include <QtEndian>
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <stdexcept>
+#include <type_traits>
+#include <uchardet.h>
+#include <vector>
 
 namespace {
 
@@ -192,6 +196,175 @@ platform::Utf8Check CheckUtf8AcrossZeros(const char* Begin, const char* End)
     return multiByte ? Utf8Check::WellFormed : Utf8Check::Ascii;
 }
 
+// What the guess of a code page reads: the start of the text and a stretch
+// from its middle, enough to judge a book by and little enough that a 40 MB
+// one costs no more than a small one.
+constexpr qsizetype kSampleSlice = qsizetype(64) << 10;
+// How far a slice's edge may move to fall between two characters.
+constexpr qsizetype kBoundarySearch = qsizetype(4) << 10;
+// uchardet sees only this much of each slice: it reads Big5 text at about
+// 2 MB/s, a whole slice would cost a Big5 book 30 ms.
+constexpr qsizetype kDetectorSlice = qsizetype(4) << 10;
+
+struct Slice {
+    const char* begin;
+    const char* end;
+};
+
+// A byte below 30 is a character of its own in GBK, GB18030 and Big5 alike:
+// every byte of a longer sequence is 30 or above. Cutting just after one
+// splits no character in any of them.
+bool IsBoundary(char Byte)
+{
+    return static_cast<unsigned char>(Byte) < 0x30;
+}
+
+// Just after the last boundary byte at or before Limit, or Limit when there
+// is none close by.
+const char* CutBefore(const char* Begin, const char* Limit)
+{
+    for (const char* p = Limit; p > Begin && Limit - p < kBoundarySearch; --p) {
+        if (IsBoundary(p[-1])) {
+            return p;
+        }
+    }
+    return Limit;
+}
+
+// Just after the first boundary byte at or after From, or From when there is
+// none close by.
+const char* CutAfter(const char* From, const char* End)
+{
+    for (const char* p = From; p < End && p - From < kBoundarySearch; ++p) {
+        if (IsBoundary(*p)) {
+            return p + 1;
+        }
+    }
+    return From;
+}
+
+// The whole text when it is short, else its start and a stretch from its
+// middle, each cut between characters.
+std::vector<Slice> TakeSample(const char* Begin, const char* End)
+{
+    if (End - Begin <= 2 * kSampleSlice) {
+        return {{Begin, End}};
+    }
+    const char* middle = CutAfter(Begin + (End - Begin) / 2, End);
+    return {{Begin, CutBefore(Begin, Begin + kSampleSlice)}, {middle, CutBefore(middle, middle + kSampleSlice)}};
+}
+
+qsizetype CountUndecodable(platform::Charset Charset, const std::vector<Slice>& Sample)
+{
+    qsizetype count = 0;
+    for (const Slice& slice : Sample) {
+        count += platform::countUndecodable(Charset, slice.begin, slice.end - slice.begin);
+    }
+    return count;
+}
+
+qsizetype CountHighBytes(const std::vector<Slice>& Sample)
+{
+    qsizetype count = 0;
+    for (const Slice& slice : Sample) {
+        count += std::count_if(slice.begin, slice.end, [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+    }
+    return count;
+}
+
+// Whether the text, read as GB18030 from its first byte, holds a four-byte
+// sequence: a lead byte, a digit, a lead byte and a digit. GBK and Big5 never
+// follow a lead byte with a digit, so such text is GB18030 or damaged.
+bool HoldsFourByteSequence(const std::vector<Slice>& Sample)
+{
+    const auto isLead = [](unsigned char b) { return b >= 0x81 && b <= 0xFE; };
+    const auto isDigit = [](unsigned char b) { return b >= 0x30 && b <= 0x39; };
+    for (const Slice& slice : Sample) {
+        auto p = reinterpret_cast<const unsigned char*>(slice.begin);
+        const auto end = reinterpret_cast<const unsigned char*>(slice.end);
+        while (p < end) {
+            if (!isLead(*p)) {
+                ++p;
+            } else if (end - p >= 4 && isDigit(p[1]) && isLead(p[2]) && isDigit(p[3])) {
+                return true;
+            } else {
+                p += 2;
+            }
+        }
+    }
+    return false;
+}
+
+struct DetectorDeleter {
+    void operator()(uchardet_t Detector) const { uchardet_delete(Detector); }
+};
+
+// uchardet's name for the sample's charset, upper case; empty when it has
+// none. Zero bytes are left out: they are damage, not text.
+QByteArray DetectorCharset(const std::vector<Slice>& Sample)
+{
+    const std::unique_ptr<std::remove_pointer_t<uchardet_t>, DetectorDeleter> detector(uchardet_new());
+    if (!detector) {
+        return {};
+    }
+    for (const Slice& slice : Sample) {
+        const char* end = slice.end - slice.begin > kDetectorSlice ? CutBefore(slice.begin, slice.begin + kDetectorSlice)
+                                                                   : slice.end;
+        for (const char* p = slice.begin; p < end;) {
+            const auto* zero = static_cast<const char*>(std::memchr(p, 0, static_cast<size_t>(end - p)));
+            const char* partEnd = zero ? zero : end;
+            if (partEnd > p && uchardet_handle_data(detector.get(), p, static_cast<size_t>(partEnd - p)) != 0) {
+                return {};
+            }
+            p = partEnd + 1;
+        }
+    }
+    uchardet_data_end(detector.get());
+    const char* name = uchardet_get_charset(detector.get());
+    return name ? QByteArray(name).toUpper() : QByteArray();
+}
+
+// The code page of a text that is neither marked nor UTF-8. The bytes decide
+// what they can. Only GB18030 holds four-byte sequences. Big5 text fails GBK
+// on a seventh or more of its bytes above 7F (most punctuation and the
+// commonest characters sit where GBK has nothing), a damaged GBK book on a
+// handful; simplified Chinese, on the other hand, is mostly valid Big5 too,
+// so Big5 reading cleanly proves nothing by itself, and damage costs both
+// readings alike. uchardet is asked only where damage leaves a doubt: it
+// does well on long clean text, but it names all sorts of charsets for a few
+// hundred bytes (GB18030 for Big5 among them), and one bad byte puts its
+// Big5 guess out of the running.
+arx::TCharEncode GuessCodePage(const char* Begin, const char* End)
+{
+    const std::vector<Slice> sample = TakeSample(Begin, End);
+    const bool fourByte = HoldsFourByteSequence(sample);
+    if (fourByte && CountUndecodable(platform::Charset::Gb18030, sample) == 0) {
+        return arx::ceGB18030;
+    }
+    const qsizetype gbkBad = CountUndecodable(platform::Charset::Cp936, sample);
+    // One byte above 7F in twenty: well clear of both Big5 and damage.
+    const bool gbkFails = gbkBad >= 2 && gbkBad * 20 >= CountHighBytes(sample);
+    qsizetype big5Bad = 0;
+    if (gbkFails) {
+        big5Bad = CountUndecodable(platform::Charset::Big5, sample);
+        // Big5 reads it far better: a Big5 book, damaged or not.
+        if (big5Bad * 4 <= gbkBad) {
+            return arx::ceBig5;
+        }
+    } else if (!fourByte) {
+        return arx::ceANSI;
+    }
+    const QByteArray detected = DetectorCharset(sample);
+    // uchardet says GB18030; other versions may say GB2312 or GBK.
+    if (fourByte && detected.startsWith("GB")) {
+        return arx::ceGB18030;
+    }
+    if (gbkFails && big5Bad < gbkBad && detected.startsWith("BIG5")) {
+        return arx::ceBig5;
+    }
+    return arx::ceANSI;
+}
+
 } // namespace
 
 TArxTextFile::TArxTextFile(QObject* Owner)
@@ -250,10 +423,16 @@ arx::TCharEncode TArxTextFile::GetCharEncode() const
     // Most books here are UTF-8 without a mark. GBK text practically never
     // passes as well-formed UTF-8, and pure ASCII reads the same either way.
     const char* text = TextStart(arx::ceUTF8NoBOM);
-    if (CheckUtf8AcrossZeros(text, text + TextUnits(arx::ceUTF8NoBOM)) == platform::Utf8Check::WellFormed) {
+    const char* end = text + TextUnits(arx::ceUTF8NoBOM);
+    switch (CheckUtf8AcrossZeros(text, end)) {
+    case platform::Utf8Check::WellFormed:
         return arx::ceUTF8NoBOM;
+    case platform::Utf8Check::Ascii:
+        return arx::ceANSI;
+    case platform::Utf8Check::IllFormed:
+        break;
     }
-    return arx::ceANSI;
+    return GuessCodePage(text, end);
 }
 
 QString TArxTextFile::ToUCS2(arx::TCharEncode Encode) const
@@ -307,6 +486,12 @@ QString TArxTextFile::Convert(arx::TCharEncode Encode, const platform::DecodePro
     case arx::ceUTF8NoBOM:
         text = platform::decodeUtf8(start, units, progress);
         break;
+    case arx::ceGB18030:
+        text = platform::decode(platform::Charset::Gb18030, start, units, progress);
+        break;
+    case arx::ceBig5:
+        text = platform::decode(platform::Charset::Big5, start, units, progress);
+        break;
     default:
         text = platform::decodeAnsi(start, units, progress);
         break;
@@ -328,6 +513,8 @@ QByteArray TArxTextFile::ToANSI(arx::TCharEncode Encode) const
     case arx::ceUCS2BE:
     case arx::ceUTF8:
     case arx::ceUTF8NoBOM:
+    case arx::ceGB18030:
+    case arx::ceBig5:
         return platform::encodeAnsi(ToUCS2(Encode));
     default:
         return QByteArray(FBuffer.get(), TextUnits(arx::ceANSI));

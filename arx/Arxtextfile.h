@@ -19,6 +19,8 @@ enum TCharEncode : int {
     ceUTF8NoBOM = 2, // UTF-8 from the first byte
     ceUCS2 = 3,      // UTF-16 little-endian after the mark FF FE
     ceUCS2BE = 4,    // UTF-16 big-endian after the mark FE FF
+    ceGB18030 = 5,   // GB18030, for text that GBK cannot hold
+    ceBig5 = 6,      // Big5 with the Hong Kong additions
 };
 
 } // namespace arx
@@ -27,8 +29,8 @@ enum TCharEncode : int {
 // stay between conversions, so one load can be shown in any encoding.
 //
 // The text of an encoding is every unit from its text start (after the mark
-// the encoding names) to the end of the file: bytes for ANSI and UTF-8,
-// 16-bit units for UTF-16. A zero unit inside it is damage, not an end: it
+// the encoding names) to the end of the file: bytes for ANSI, GB18030, Big5
+// and UTF-8, 16-bit units for UTF-16. A zero unit inside it is damage, not an end: it
 // shows as U+FFFD and the book goes on after it. Only the zero units that
 // reach the end of the file are dropped, as padding. An odd last byte of
 // UTF-16 is a unit whose other byte is zero.
@@ -61,9 +63,13 @@ public:
 
     // The encoding the first bytes name: a byte-order mark, else
     // ceUTF8NoBOM for text that is well-formed UTF-8 with at least one
-    // multi-byte character, else ceANSI. Zero bytes do not decide it: the
-    // text on both sides of one is checked, and the characters the zero broke
-    // count neither for UTF-8 nor against it.
+    // multi-byte character. Zero bytes do not decide that: the text on both
+    // sides of one is checked, and the characters the zero broke count
+    // neither for UTF-8 nor against it. Other text is ceANSI unless a sample
+    // of it (the start and the middle) shows otherwise: ceGB18030 when it
+    // holds GB18030's four-byte sequences, ceBig5 when GBK cannot read it and
+    // Big5 can. A GBK book stays ceANSI even where GB18030 would read it the
+    // same: that is what stored reading places say of it.
     arx::TCharEncode GetCharEncode() const;
 
     QString ToUCS2(arx::TCharEncode Encode) const;

@@ -22,11 +22,11 @@
 
 #include "platform/AppPaths.h"
 #include "platform/CodePage.h"
+#include "reader/MainFormFM.h"
+#include "reader/SkinCtrlDM.h"
 #include "view/PlainTextView.h"
 #include "view/ReaderView.h"
 #include "view/TextViewFactory.h"
-#include "reader/MainFormFM.h"
-#include "reader/SkinCtrlDM.h"
 
 namespace {
 

@@ -18,10 +18,10 @@
 
 #include "platform/AppPaths.h"
 #include "platform/CodePage.h"
-#include "view/TextView.h"
 #include "reader/MainFormFM.h"
 #include "reader/ReadingState.h"
 #include "reader/SkinCtrlDM.h"
+#include "view/TextView.h"
 #include "view/text/BookChapters.h"
 
 namespace {

@@ -6,8 +6,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <array>
 #include <iconv.h>
+#include <memory>
 #include <stdexcept>
+#include <string>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -27,7 +30,7 @@ public:
         : cd_(iconv_open(to, from))
     {
         if (cd_ == reinterpret_cast<iconv_t>(-1)) {
-            throw std::runtime_error("iconv cannot convert between code page 936 and UTF-16");
+            throw std::runtime_error(std::string("iconv cannot convert from ") + from + " to " + to);
         }
     }
     ~Iconv() { iconv_close(cd_); }
@@ -47,20 +50,76 @@ private:
     iconv_t cd_;
 };
 
-} // namespace
+// Each two-byte sequence's character in a fallback table, zero where it
+// has none. Looked up only where the main table refuses a pair; a book read
+// in the wrong code page has millions of those, too many for an iconv call
+// each.
+using PairTable = std::array<char16_t, 0x10000>;
 
-QString decodeAnsi(const char* data, qsizetype size, const DecodeProgress& progress)
+std::unique_ptr<PairTable> buildPairTable(const char* charset)
+{
+    auto table = std::make_unique<PairTable>();
+    Iconv cd(kUtf16, charset);
+    for (int lead = 0x81; lead <= 0xFE; ++lead) {
+        for (int trail = 0x40; trail <= 0xFE; ++trail) {
+            char pair[2] = {char(lead), char(trail)};
+            char16_t units[2] = {};
+            char* in = pair;
+            size_t inLeft = sizeof pair;
+            char* out = reinterpret_cast<char*>(units);
+            size_t outLeft = sizeof units;
+            if (cd.convert(in, inLeft, out, outLeft) == 0 && outLeft == sizeof(char16_t)) {
+                (*table)[lead << 8 | trail] = units[0];
+            }
+        }
+    }
+    return table;
+}
+
+// Big5 as HKSCS extends it is the superset that real books use: the Hong
+// Kong characters and the ETEN additions (circled numbers, kana) that older
+// Taiwan text holds. glibc's HKSCS table leaves out a few codes that code
+// page 950 has and Taiwan's Windows writes (／ ＼ ￣ € and the doubled 十
+// 卅); glibc's plain BIG5, which is code page 950's table, reads those.
+constexpr const char* kBig5 = "BIG5-HKSCS";
+constexpr const char* kBig5Fallback = "BIG5";
+
+const PairTable* fallbackOf(Charset charset)
+{
+    if (charset != Charset::Big5) {
+        return nullptr;
+    }
+    static const std::unique_ptr<PairTable> big5 = buildPairTable(kBig5Fallback);
+    return big5.get();
+}
+
+const char* iconvName(Charset charset)
+{
+    switch (charset) {
+    case Charset::Gb18030:
+        return "GB18030";
+    case Charset::Big5:
+        return kBig5;
+    case Charset::Cp936:
+        break;
+    }
+    return kAnsiCodePage;
+}
+
+QString decodeWith(Charset charset, const char* data, qsizetype size, const DecodeProgress& progress,
+                   qsizetype* replaced)
 {
     if (size <= 0) {
         return {};
     }
-    // A code page 936 character never needs more UTF-16 units than it has
-    // bytes, and a replaced byte is one unit, so the result fits in `size`
-    // units. Decoding straight into the string's storage keeps a 40 MB book
-    // at one pass and no temporary copy.
+    // None of these code pages gives more UTF-16 units than it takes bytes,
+    // and a replaced byte is one unit, so the result fits in `size` units.
+    // Decoding straight into the string's storage keeps a 40 MB book at one
+    // pass and no temporary copy.
     QString result(size, Qt::Uninitialized);
     adviseHugePages(result.data(), size * qsizetype(sizeof(char16_t)));
-    Iconv cd(kUtf16, kAnsiCodePage);
+    Iconv cd(kUtf16, iconvName(charset));
+    const PairTable* fallback = fallbackOf(charset);
     char* in = const_cast<char*>(data);
     char* const end = in + size;
     const qsizetype stretch = progress ? kProgressStretch : size;
@@ -71,16 +130,25 @@ QString decodeAnsi(const char* data, qsizetype size, const DecodeProgress& progr
     while (in < end) {
         size_t inLeft = static_cast<size_t>(stretchEnd - in);
         const int err = cd.convert(in, inLeft, out, outLeft);
-        // A character cut by the stretch's end is taken whole by the next one.
-        const bool cut = err == EINVAL && stretchEnd < end;
-        if (err == EILSEQ || (err == EINVAL && !cut)) {
-            // Skip the one offending byte; the next byte may start a valid character.
-            std::memcpy(out, &kReplacement, sizeof kReplacement);
-            out += sizeof kReplacement;
-            outLeft -= sizeof kReplacement;
-            ++in;
+        const bool bad = err == EILSEQ || err == EINVAL;
+        // A character cut by the stretch's end is taken whole by the next
+        // one, and so is a pair the fallback might read: decoding in
+        // stretches must give what decoding in one piece gives.
+        const bool cut = stretchEnd < end && (err == EINVAL || (err == EILSEQ && fallback && stretchEnd - in < 2));
+        if (bad && !cut) {
+            const char16_t unit = fallback && stretchEnd - in >= 2
+                ? (*fallback)[static_cast<unsigned char>(in[0]) << 8 | static_cast<unsigned char>(in[1])]
+                : 0;
+            // Else skip the one offending byte; the next byte may start a valid character.
+            std::memcpy(out, unit ? &unit : &kReplacement, sizeof(char16_t));
+            out += sizeof(char16_t);
+            outLeft -= sizeof(char16_t);
+            in += unit ? 2 : 1;
+            if (replaced && !unit) {
+                ++*replaced;
+            }
         } else if (err != 0 && !cut) {
-            throw std::runtime_error("code page 936 decoding failed");
+            throw std::runtime_error(std::string(iconvName(charset)) + " decoding failed");
         }
         if (in < stretchEnd && !cut) {
             continue;
@@ -92,6 +160,25 @@ QString decodeAnsi(const char* data, qsizetype size, const DecodeProgress& progr
     }
     result.truncate(static_cast<qsizetype>((out - outStart) / sizeof(char16_t)));
     return result;
+}
+
+} // namespace
+
+QString decode(Charset charset, const char* data, qsizetype size, const DecodeProgress& progress)
+{
+    return decodeWith(charset, data, size, progress, nullptr);
+}
+
+qsizetype countUndecodable(Charset charset, const char* data, qsizetype size)
+{
+    qsizetype replaced = 0;
+    decodeWith(charset, data, size, {}, &replaced);
+    return replaced;
+}
+
+QString decodeAnsi(const char* data, qsizetype size, const DecodeProgress& progress)
+{
+    return decode(Charset::Cp936, data, size, progress);
 }
 
 QByteArray encodeAnsi(const QString& text)

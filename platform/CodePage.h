@@ -6,7 +6,8 @@
 
 // The system ANSI code page. Books and settings files are written on
 // simplified-Chinese systems, so it is code page 936 (GBK) whatever the
-// locale of this machine says.
+// locale of this machine says. Books from elsewhere come in the other
+// Chinese code pages, which only decode.
 namespace platform {
 
 // Told, after each stretch of a long decoding, how far the input has been
@@ -21,6 +22,21 @@ inline QString decodeAnsi(const QByteArray& bytes)
 {
     return decodeAnsi(bytes.constData(), bytes.size());
 }
+
+// The multi-byte Chinese code pages a book can be written in.
+enum class Charset {
+    Cp936,   // GBK, the ANSI code page
+    Gb18030, // GBK's superset: four-byte sequences reach every Unicode character
+    Big5,    // traditional Chinese, as Taiwan and Hong Kong write it
+};
+
+// Decodes bytes of the charset as decodeAnsi does code page 936: an invalid
+// or truncated sequence becomes U+FFFD and decoding goes on with the next
+// byte. Never more UTF-16 units than bytes.
+QString decode(Charset charset, const char* data, qsizetype size, const DecodeProgress& progress = {});
+
+// How many U+FFFD decode would put in for bytes the charset cannot read.
+qsizetype countUndecodable(Charset charset, const char* data, qsizetype size);
 
 // Encodes into code page 936; every character it cannot hold becomes '?'.
 QByteArray encodeAnsi(const QString& text);

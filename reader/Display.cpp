@@ -9,8 +9,8 @@
 #include "arx/widgets/Arxbaseui.h"
 #include "platform/widgets/ColorDialog.h"
 #include "platform/widgets/FontDialog.h"
-#include "view/TextView.h"
 #include "reader/Config.h"
+#include "view/TextView.h"
 
 namespace {
 

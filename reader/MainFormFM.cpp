@@ -38,14 +38,14 @@
 #include "download/widgets/BookDownloadFormFM.h"
 #include "platform/widgets/FindDialog.h"
 #include "platform/widgets/OpenDialog.h"
-#include "view/ChapterPanel.h"
-#include "view/TextView.h"
-#include "view/text/BookChapters.h"
 #include "reader/AboutFormFM.h"
 #include "reader/Config.h"
 #include "reader/Display.h"
 #include "reader/ProductConstants.h"
 #include "reader/ReadingState.h"
+#include "view/ChapterPanel.h"
+#include "view/TextView.h"
+#include "view/text/BookChapters.h"
 
 // Written by the probe's thread, read by the window's timer: the window
 // may be gone before a slow probe ends, so the two share it.
@@ -187,8 +187,8 @@ void TMainForm::ConnectReadingEvents()
     connect(ui.mmUCS2CharSet, &QAction::triggered, this, [this] { CharSetClick(arx::ceUCS2); });
     connect(ui.mmUTF8CharSet, &QAction::triggered, this, [this] { CharSetClick(arx::ceUTF8); });
     connect(ui.mnUTF8BOMCharSet, &QAction::triggered, this, [this] { CharSetClick(arx::ceUTF8NoBOM); });
-    connect(ui.mmGB18030CharSet, &QAction::triggered, this, [this] { CharSetClick(static_cast<arx::TCharEncode>(5)); });
-    connect(ui.mmBig5CharSet, &QAction::triggered, this, [this] { CharSetClick(static_cast<arx::TCharEncode>(6)); });
+    connect(ui.mmGB18030CharSet, &QAction::triggered, this, [this] { CharSetClick(arx::ceGB18030); });
+    connect(ui.mmBig5CharSet, &QAction::triggered, this, [this] { CharSetClick(arx::ceBig5); });
     connect(ui.btnFind, &QPushButton::clicked, this, &TMainForm::btnFindClick);
     connect(ui.acFind, &QAction::triggered, this, &TMainForm::btnFindClick);
     connect(ui.acFindNext, &QAction::triggered, this, &TMainForm::FindNext);

@@ -8,6 +8,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-translations-l10n libqt6opengl6-dev qt6-qpa-plugins libgl-dev
   libqt6gui6 # Qt's JPEG and GIF readers, for the advertisement pictures
   libcurl4-openssl-dev ca-certificates libxml2-dev
+  libuchardet-dev # guesses the encoding of a book that is neither UTF-8 nor marked
   libgtest-dev libgmock-dev googletest libbenchmark-dev libcpp-httplib-dev
   dbus-daemon # a private message bus for the tests of the shutdown request
   desktop-file-utils # checks the installed desktop entry; refreshes the "Open with" cache

@@ -16,7 +16,9 @@ using namespace arx;
 
 namespace {
 
-const TCharEncode kAllEncodings[] = {ceANSI, ceUTF8, ceUTF8NoBOM, ceUCS2, ceUCS2BE, TCharEncode(7), TCharEncode(-1)};
+const TCharEncode kAllEncodings[] = {
+    ceANSI, ceUTF8, ceUTF8NoBOM, ceUCS2, ceUCS2BE, ceGB18030, ceBig5, TCharEncode(7), TCharEncode(-1),
+};
 
 QByteArray bytes(std::initializer_list<unsigned char> list)
 {
@@ -36,6 +38,21 @@ QByteArray readAll(const QString& path)
     return file.readAll();
 }
 
+QString corpusFile(const char* name)
+{
+    return QStringLiteral(READER_CORPUS_DIR "/") + QLatin1StringView(name);
+}
+
+QString encodingsFile(const char* name)
+{
+    return QStringLiteral(READER_CORPUS_DIR "/../encodings/") + QLatin1StringView(name);
+}
+
+// A few characters in each code page, for texts built byte by byte.
+const QByteArray kBig5Zhong("\xA4\xA4");          // 中
+const QByteArray kBig5Wen("\xA4\xE5");            // 文
+const QByteArray kGb18030Ext("\x95\x32\x82\x36"); // 𠀀, U+20000
+
 class ArxTextFileTest : public ::testing::Test {
 protected:
     // Writes the bytes to a file and loads it.
@@ -43,6 +60,39 @@ protected:
     {
         file->Load(app.write("book.txt", content));
         return *file;
+    }
+
+    struct ConversionCase {
+        const char* name;
+        QByteArray content;
+        TCharEncode encode;
+        QString text;
+    };
+    // Converting and taking give the same text.
+    template <size_t N>
+    void expectConversions(const ConversionCase (&cases)[N])
+    {
+        for (const ConversionCase& c : cases) {
+            SCOPED_TRACE(c.name);
+            load(c.content);
+            EXPECT_EQ(file->ToUCS2(c.encode), c.text);
+            EXPECT_EQ(file->TakeUCS2(c.encode), c.text);
+        }
+    }
+
+    struct DetectionCase {
+        const char* name;
+        QByteArray content;
+        TCharEncode detected;
+    };
+    template <size_t N>
+    void expectDetected(const DetectionCase (&cases)[N])
+    {
+        for (const DetectionCase& c : cases) {
+            SCOPED_TRACE(c.name);
+            load(c.content);
+            EXPECT_EQ(file->GetCharEncode(), c.detected);
+        }
     }
 
     void expectEmpty()
@@ -162,13 +212,7 @@ TEST_F(ArxTextFileTest, ConvertsUnderAnyEncodingGiven)
 TEST_F(ArxTextFileTest, ZeroUnitsInsideTheTextShowAndZeroPaddingIsDropped)
 {
     const QByteArray zeros13(13, '\0');
-    struct Case {
-        const char* name;
-        QByteArray content;
-        TCharEncode encode;
-        QString text;
-    };
-    const Case cases[] = {
+    const ConversionCase cases[] = {
         {"GBK, zeros at the end", "\xD6\xD0" + zeros13, ceANSI, QStringLiteral("中")},
         {"GBK, two zeros inside", QByteArray("a\0\0b\0", 5), ceANSI, QStringLiteral("a\uFFFD\uFFFDb")},
         {"GBK, lead byte before a zero", QByteArray("\xD6\0\xD0", 3), ceANSI, QStringLiteral("\uFFFD\uFFFD\uFFFD")},
@@ -198,12 +242,7 @@ TEST_F(ArxTextFileTest, ZeroUnitsInsideTheTextShowAndZeroPaddingIsDropped)
         {"odd UTF-16 big-endian, zero padding", bytes({0xFE, 0xFF, 0, 'A', 0, 0, 0}), ceUCS2BE,
          QStringLiteral("A")},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        load(c.content);
-        EXPECT_EQ(file->ToUCS2(c.encode), c.text);
-        EXPECT_EQ(file->TakeUCS2(c.encode), c.text);
-    }
+    expectConversions(cases);
 }
 
 // A zero byte in a book without a mark must not decide its encoding: the
@@ -216,12 +255,7 @@ TEST_F(ArxTextFileTest, ZeroBytesDoNotDecideTheEncoding)
     const QByteArray wen = QStringLiteral("文").toUtf8();   // E6 96 87
     const QByteArray gbk = platform::encodeAnsi(QStringLiteral("中文"));
     const QByteArray zero(1, '\0');
-    struct Case {
-        const char* name;
-        QByteArray content;
-        TCharEncode detected;
-    };
-    const Case cases[] = {
+    const DetectionCase cases[] = {
         {"UTF-8 after ASCII and a zero", "abc" + zero + zhong + wen, ceUTF8NoBOM},
         {"UTF-8 after a leading zero", zero + zhong + wen, ceUTF8NoBOM},
         {"UTF-8 with zero padding", zhong + wen + QByteArray(9, '\0'), ceUTF8NoBOM},
@@ -236,11 +270,7 @@ TEST_F(ArxTextFileTest, ZeroBytesDoNotDecideTheEncoding)
         {"UTF-16 text without a mark", bytes({'A', 0, 'B', 0, 0x2D, 0x4E}), ceANSI},
         {"only zeros", QByteArray(9, '\0'), ceANSI},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        load(c.content);
-        EXPECT_EQ(file->GetCharEncode(), c.detected);
-    }
+    expectDetected(cases);
 }
 
 // A long text is checked in pieces: no piece may end inside a character,
@@ -251,12 +281,7 @@ TEST_F(ArxTextFileTest, EncodingOfALongTextIsJudgedOnTheWholeText)
     const QByteArray ascii(100000, 'a');
     const QByteArray gbk = platform::encodeAnsi(QStringLiteral("中文"));
     const QByteArray zero(1, '\0');
-    struct Case {
-        const char* name;
-        QByteArray content;
-        TCharEncode detected;
-    };
-    const Case cases[] = {
+    const DetectionCase cases[] = {
         {"UTF-8 without a byte below 80", chinese, ceUTF8NoBOM},
         {"the same shifted by one", "a" + chinese + "\n" + chinese, ceUTF8NoBOM},
         {"the same shifted by two", "ab" + chinese, ceUTF8NoBOM},
@@ -265,11 +290,7 @@ TEST_F(ArxTextFileTest, EncodingOfALongTextIsJudgedOnTheWholeText)
         {"UTF-8 with a zero after the first piece", chinese + zero + chinese, ceUTF8NoBOM},
         {"UTF-8, a zero, then GBK", chinese + zero + gbk, ceANSI},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        load(c.content);
-        EXPECT_EQ(file->GetCharEncode(), c.detected);
-    }
+    expectDetected(cases);
 }
 
 TEST_F(ArxTextFileTest, ToAnsiKeepsAnsiBytesAndEncodesTheRest)
@@ -287,6 +308,13 @@ TEST_F(ArxTextFileTest, ToAnsiKeepsAnsiBytesAndEncodesTheRest)
 
     load(bytes({0xFF, 0xFE, 0x2D, 0x4E, 0, 0, 0x87, 0x65}));
     EXPECT_EQ(file->ToANSI(ceUCS2), QByteArray("\xD6\xD0?\xCE\xC4"));
+
+    load(kBig5Zhong + kBig5Wen + "\x9D\xF8");
+    EXPECT_EQ(file->ToANSI(ceBig5), QByteArray("\xD6\xD0\xCE\xC4\x86\xAC"));
+    EXPECT_EQ(file->ToANSI(ceANSI), kBig5Zhong + kBig5Wen + "\x9D\xF8");
+
+    load("\xD6\xD0" + kGb18030Ext);
+    EXPECT_EQ(file->ToANSI(ceGB18030), QByteArray("\xD6\xD0?"));
 }
 
 // ToANSI ends where ToUCS2 ends: the zero padding at the end of the file is
@@ -335,6 +363,11 @@ TEST_F(ArxTextFileTest, TakingTheTextGivesExactlyWhatConvertingGives)
         {"UTF-16", "\xFF\xFE", QByteArray("A\0", 2), QByteArray("\x2D\x4E\0\0\x3D\xD8\x00\xDE", 8), ceUCS2},
         {"UTF-16 big-endian", "\xFE\xFF", QByteArray("\0A", 2), QByteArray("\x4E\x2D\0\0\xD8\x3D\xDE\x00", 8),
          ceUCS2BE},
+        {"GB18030", {}, "a", gbk + kGb18030Ext + "\x95\x32" + zero + "\x81\x30\xFF" + kGb18030Ext, ceGB18030},
+        // A pair that the Hong Kong table refuses and code page 950 reads,
+        // a two-character pair, one beyond the BMP, bad bytes.
+        {"Big5", {}, "a", kBig5Zhong + "\xA1\xFE\x88\x62\x87\x45\xA4" + zero + "\xFF\xA3\xE1" + kBig5Wen + "\x80",
+         ceBig5},
     };
     const qsizetype units = ((qsizetype(17) << 16) / 16); // just over the first megabyte, in 16-byte units
     for (const Case& c : cases) {
@@ -368,6 +401,218 @@ TEST_F(ArxTextFileTest, CorpusGbkReadsAsItsUtf8Twin)
     file->Load(dir + "sample.utf8.txt");
     EXPECT_EQ(file->GetCharEncode(), ceUTF8NoBOM);
     EXPECT_TRUE(file->ToUCS2(ceUTF8NoBOM) == expected);
+}
+
+namespace {
+
+// Where two texts first differ, for a message that says more than "not equal".
+std::string firstDifference(const QString& actual, const QString& expected)
+{
+    qsizetype i = 0;
+    while (i < actual.size() && i < expected.size() && actual[i] == expected[i]) {
+        ++i;
+    }
+    if (i == actual.size() && i == expected.size()) {
+        return "equal";
+    }
+    return "differ at " + std::to_string(i) + ": \"" + actual.mid(i, 12).toStdString() + "\" instead of \""
+        + expected.mid(i, 12).toStdString() + "\"";
+}
+
+// The lines of a text, each with its line end.
+QList<QByteArray> linesOf(const QByteArray& text)
+{
+    QList<QByteArray> lines;
+    for (qsizetype from = 0; from < text.size();) {
+        const qsizetype end = text.indexOf("\r\n", from);
+        const qsizetype next = end < 0 ? text.size() : end + 2;
+        lines.append(text.mid(from, next - from));
+        from = next;
+    }
+    return lines;
+}
+
+} // namespace
+
+// Real texts in each code page a book comes in, long and a few hundred bytes
+// short: each is guessed right and reads as the UTF-8 text it was made from.
+TEST_F(ArxTextFileTest, RealTextsAreGuessedAndReadAsWritten)
+{
+    struct Case {
+        const char* name;
+        QString path;
+        QString reference; // the same text in UTF-8
+        TCharEncode detected;
+    };
+    const Case cases[] = {
+        {"GBK book", corpusFile("sample.gbk.txt"), corpusFile("sample.utf8.txt"), ceANSI},
+        {"UTF-8 book", corpusFile("sample.utf8.txt"), corpusFile("sample.utf8.txt"), ceUTF8NoBOM},
+        {"Big5 book", encodingsFile("sample.big5.txt"), encodingsFile("sample.big5.utf8.txt"), ceBig5},
+        {"GB18030 book with four-byte characters", encodingsFile("sample.gb18030.txt"),
+         encodingsFile("sample.gb18030.utf8.txt"), ceGB18030},
+        {"short GBK", encodingsFile("short.gbk.txt"), encodingsFile("short.gbk.utf8.txt"), ceANSI},
+        {"short Big5 as code page 950 writes it", encodingsFile("short.big5.txt"),
+         encodingsFile("short.big5.utf8.txt"), ceBig5},
+        {"short Big5 with Hong Kong characters", encodingsFile("short.hkscs.txt"),
+         encodingsFile("short.hkscs.utf8.txt"), ceBig5},
+        {"short GB18030", encodingsFile("short.gb18030.txt"), encodingsFile("short.gb18030.utf8.txt"), ceGB18030},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray reference = readAll(c.reference);
+        ASSERT_FALSE(reference.isEmpty());
+        const QString expected = QString::fromUtf8(reference);
+        file->Load(c.path);
+        EXPECT_EQ(file->GetCharEncode(), c.detected);
+        const QString text = file->ToUCS2(c.detected);
+        EXPECT_EQ(firstDifference(text, expected), "equal");
+        EXPECT_TRUE(file->TakeUCS2(c.detected) == text);
+    }
+}
+
+// GB18030 is a superset of GBK: a GBK book reads the same under either, and
+// its bytes come back from either.
+TEST_F(ArxTextFileTest, GbkBookReadsTheSameAsGb18030)
+{
+    file->Load(corpusFile("sample.gbk.txt"));
+    EXPECT_EQ(firstDifference(file->ToUCS2(ceGB18030), file->ToUCS2(ceANSI)), "equal");
+    EXPECT_TRUE(file->ToANSI(ceGB18030) == file->ToANSI(ceANSI));
+}
+
+// On a few hundred bytes uchardet names all sorts of charsets, GB18030 for
+// Big5 among them. Every piece of a book, from one line to a few, must still
+// read as it was written: a GBK piece never as Big5, a Big5 piece never as
+// GBK. Only a Big5 chapter heading alone is too short to tell: GBK reads it
+// as cleanly, and GBK is what such a text is taken for.
+TEST_F(ArxTextFileTest, ShortPiecesOfABookReadAsWritten)
+{
+    struct Case {
+        const char* name;
+        QString path;
+        QString reference;
+        qsizetype shortest; // the fewest bytes a piece must have to be told
+    };
+    const Case cases[] = {
+        {"GBK, traditional characters", corpusFile("sample.gbk.txt"), corpusFile("sample.utf8.txt"), 0},
+        {"GBK, simplified", encodingsFile("short.gbk.txt"), encodingsFile("short.gbk.utf8.txt"), 0},
+        {"Big5", encodingsFile("sample.big5.txt"), encodingsFile("sample.big5.utf8.txt"), 30},
+        {"Big5, Taiwan", encodingsFile("short.big5.txt"), encodingsFile("short.big5.utf8.txt"), 30},
+        {"Big5, Hong Kong", encodingsFile("short.hkscs.txt"), encodingsFile("short.hkscs.utf8.txt"), 30},
+        {"GB18030", encodingsFile("sample.gb18030.txt"), encodingsFile("sample.gb18030.utf8.txt"), 0},
+    };
+    for (const Case& c : cases) {
+        const QList<QByteArray> lines = linesOf(readAll(c.path));
+        const QList<QByteArray> references = linesOf(readAll(c.reference));
+        ASSERT_EQ(lines.size(), references.size()) << c.name;
+        for (qsizetype first = 0; first < std::min<qsizetype>(lines.size(), 150); ++first) {
+            for (qsizetype count : {1, 2, 3, 5}) {
+                QByteArray piece;
+                QByteArray reference;
+                for (qsizetype i = first; i < std::min(first + count, lines.size()); ++i) {
+                    piece += lines[i];
+                    reference += references[i];
+                }
+                if (piece.size() < c.shortest) {
+                    continue;
+                }
+                SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(count) + " lines from line "
+                             + std::to_string(first) + ", " + std::to_string(piece.size()) + " bytes");
+                load(piece);
+                EXPECT_EQ(firstDifference(file->ToUCS2(file->GetCharEncode()), QString::fromUtf8(reference)),
+                          "equal");
+            }
+        }
+    }
+}
+
+// GB18030 and Big5 keep the conventions of code page 936: a bad byte is one
+// U+FFFD and the text goes on after it, a zero byte inside the text shows as
+// U+FFFD, the zeros that reach the end are padding. Taking gives the same.
+TEST_F(ArxTextFileTest, Gb18030AndBig5ReadDamageAsGbkDoes)
+{
+    const QByteArray zero(1, '\0');
+    const ConversionCase cases[] = {
+        {"Big5", kBig5Zhong + kBig5Wen, ceBig5, QStringLiteral("中文")},
+        {"Big5, zero inside", kBig5Zhong + zero + kBig5Wen, ceBig5, QStringLiteral("中\uFFFD文")},
+        {"Big5, lead byte before a zero", "\xA4" + zero + kBig5Wen, ceBig5, QStringLiteral("\uFFFD\uFFFD文")},
+        {"Big5, zeros at the end", kBig5Zhong + QByteArray(9, '\0'), ceBig5, QStringLiteral("中")},
+        {"Big5, byte no character starts with", "\xFF" + kBig5Zhong + "\xFF" "a", ceBig5,
+         QStringLiteral("\uFFFD中\uFFFDa")},
+        {"Big5, lead byte before a byte no character ends with", "\xA4" "1b" + kBig5Wen, ceBig5,
+         QStringLiteral("\uFFFD1b文")},
+        {"Big5, cut at the end", kBig5Zhong + "\xA4", ceBig5, QStringLiteral("中\uFFFD")},
+        // Code page 950 writes these; the Hong Kong table lacks them.
+        {"Big5, code page 950's ／ ＼ € 十", "\xA1\xFE\xA2\x40\xA3\xE1\xA2\xCC", ceBig5, QStringLiteral("／＼€十")},
+        {"Big5, Hong Kong characters", "\x9D\xF8\x9D\xEE", ceBig5, QStringLiteral("啲㗎")},
+        {"Big5, Hong Kong character beyond the BMP", "\x87\x45", ceBig5, QStringLiteral("\U00027267")},
+        {"Big5, Hong Kong letter with two marks", "\x88\x62", ceBig5, QStringLiteral("\u00CA\u0304")},
+        {"GB18030, two-byte", "\xD6\xD0\xCE\xC4", ceGB18030, QStringLiteral("中文")},
+        {"GB18030, four-byte", kGb18030Ext + "\x81\x34\xD7\x34", ceGB18030, QStringLiteral("\U00020000ᠮ")},
+        {"GB18030, four-byte cut at the end", "\xD6\xD0\x95\x32\x82", ceGB18030, QStringLiteral("中\uFFFD2\uFFFD")},
+        {"GB18030, zero inside a four-byte sequence", "\x95\x32" + zero + "\x36\xD6\xD0", ceGB18030,
+         QStringLiteral("\uFFFD2\uFFFD6中")},
+        {"GB18030, zero inside", "\xD6\xD0" + zero + kGb18030Ext, ceGB18030, QStringLiteral("中\uFFFD\U00020000")},
+        {"GB18030, zeros at the end", kGb18030Ext + QByteArray(9, '\0'), ceGB18030, QStringLiteral("\U00020000")},
+        {"GB18030 has no one-byte euro", "\x80" "a", ceGB18030, QStringLiteral("\uFFFDa")},
+        {"GB18030, byte no character starts with", "\xFF\xD6\xD0", ceGB18030, QStringLiteral("\uFFFD中")},
+    };
+    expectConversions(cases);
+}
+
+// Damage does not move the guess: zero bytes and stray bytes leave a book
+// in its code page. A stray byte is as bad for a Big5 reading as for a GBK
+// one, so it must not tip a GBK text over to Big5, however many there are;
+// nor does it put a Big5 or GB18030 book back to GBK, though uchardet gives
+// up on Big5 at the first bad byte.
+TEST_F(ArxTextFileTest, DamageDoesNotChangeTheGuess)
+{
+    const auto insertAfterLines = [](QByteArray text, const QByteArray& damage, int times) {
+        qsizetype at = 0;
+        for (int i = 0; i < times; ++i) {
+            at = text.indexOf("\r\n", at) + 2;
+            text.insert(at, damage);
+            at += damage.size();
+        }
+        return text;
+    };
+    const QByteArray gbk = readAll(encodingsFile("short.gbk.txt"));
+    const QByteArray big5 = readAll(encodingsFile("short.big5.txt"));
+    const QByteArray gb18030 = readAll(encodingsFile("short.gb18030.txt"));
+    const QByteArray zero(1, '\0');
+    const DetectionCase cases[] = {
+        {"GBK with zero bytes", insertAfterLines(gbk, zero, 3), ceANSI},
+        {"GBK with stray bytes", insertAfterLines(gbk, "\xFF", 3), ceANSI},
+        {"GBK with lone lead bytes", insertAfterLines(gbk, "\xB0", 3), ceANSI},
+        // Below its heading this text is valid Big5 throughout; a few codes
+        // that GBK leaves to its users (and Big5 fills) must not make it Big5.
+        {"GBK with user-defined codes", insertAfterLines(gbk.mid(gbk.indexOf("\r\n") + 2), "\xA1\x40", 2), ceANSI},
+        {"Big5 with zero bytes", insertAfterLines(big5, zero, 3), ceBig5},
+        {"Big5 with a zero byte inside a character", big5.left(20) + zero + big5.mid(20), ceBig5},
+        {"Big5 with stray bytes", insertAfterLines(big5, "\xFF", 2), ceBig5},
+        {"GB18030 with zero bytes", insertAfterLines(gb18030, zero, 2), ceGB18030},
+        {"GB18030 with a stray byte", insertAfterLines(gb18030, "\xFF", 1), ceGB18030},
+    };
+    expectDetected(cases);
+}
+
+// A long book is judged by its start and its middle, so what decides it may
+// lie far from the first bytes.
+TEST_F(ArxTextFileTest, LongBooksAreJudgedByTheirStartAndMiddle)
+{
+    const QByteArray gbk = readAll(corpusFile("sample.gbk.txt"));
+    const QByteArray big5 = readAll(encodingsFile("sample.big5.txt"));
+    const QByteArray preface = QByteArray("Preface, in English only.\r\n").repeated(12000); // 324 KB
+    const QByteArray fourByte = "\xD6\xD0" + kGb18030Ext + "\r\n";
+    ASSERT_GT(gbk.size(), 300000);
+    // A line start a little past the middle, where the second look begins.
+    const qsizetype middle = gbk.indexOf("\r\n", gbk.size() / 2 + 100) + 2;
+    const DetectionCase cases[] = {
+        {"GBK book", gbk, ceANSI},
+        {"Big5 after a long preface", preface + big5 + preface, ceBig5},
+        {"GB18030 characters in the middle", gbk.left(middle) + fourByte + gbk.mid(middle), ceGB18030},
+        {"GB18030 characters at the start", fourByte + gbk, ceGB18030},
+    };
+    expectDetected(cases);
 }
 
 TEST_F(ArxTextFileTest, MissingFileLoadsAsNothing)

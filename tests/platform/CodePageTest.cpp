@@ -44,6 +44,80 @@ TEST(CodePage, EncodesWhatGbkLacksAsQuestionMarks)
     EXPECT_FALSE(platform::fitsAnsi(QStringLiteral("😀")));
 }
 
+// The other Chinese code pages follow code page 936's rules: a byte that
+// starts no character, or starts one that breaks off, is one U+FFFD, and
+// the text goes on with the next byte.
+TEST(CodePage, DecodesEachChineseCodePage)
+{
+    using platform::Charset;
+    struct Case {
+        const char* name;
+        Charset charset;
+        QByteArray bytes;
+        QString text;
+        qsizetype undecodable;
+    };
+    const QString r = kReplacement;
+    const Case cases[] = {
+        {"GBK", Charset::Cp936, "\xD6\xD0\xCE\xC4", QStringLiteral("中文"), 0},
+        {"GBK's one-byte euro", Charset::Cp936, "\x80", QStringLiteral("€"), 0},
+        {"Big5 punctuation is no GBK", Charset::Cp936, "\xA1\x41\xA1\x43", r + "A" + r + "C", 2},
+        {"GB18030, two-byte", Charset::Gb18030, "\xD6\xD0\xCE\xC4", QStringLiteral("中文"), 0},
+        {"GB18030, four-byte", Charset::Gb18030, "\x95\x32\x82\x36\x81\x30\x81\x30",
+         QStringLiteral("\U00020000\u0080"), 0},
+        {"GB18030 has no one-byte euro", Charset::Gb18030, "\x80" "a", r + "a", 1},
+        {"GB18030, four-byte cut at the end", Charset::Gb18030, "\x81\x30\x81", r + "0" + r, 2},
+        {"GB18030, four-byte broken by ASCII", Charset::Gb18030, "\x81\x30z\x30", r + "0z0", 1},
+        {"Big5", Charset::Big5, "\xA4\xA4\xA4\xE5", QStringLiteral("中文"), 0},
+        {"Big5 punctuation", Charset::Big5, "\xA1\x41\xA1\x43", QStringLiteral("，。"), 0},
+        {"Big5, code page 950's own codes", Charset::Big5, "\xA1\xFE\xA2\x40\xA1\xC3\xA3\xE1\xA2\xCC\xA2\xCE",
+         QStringLiteral("／＼￣€十卅"), 0},
+        {"Big5, Hong Kong", Charset::Big5, "\x9D\xF8\x9D\xEF\x87\x45", QStringLiteral("啲嘅\U00027267"), 0},
+        {"Big5, ETEN circled number", Charset::Big5, "\xC6\xA1", QStringLiteral("①"), 0},
+        {"Big5, two characters from one pair", Charset::Big5, "\x88\x64", QStringLiteral("\u00CA\u030C"), 0},
+        {"Big5, byte no character starts with", Charset::Big5, "\xFF\xA4\xA4", r + QStringLiteral("中"), 1},
+        {"Big5, a pair neither table has", Charset::Big5, "\xA1\x30", r + "0", 1},
+        {"Big5, cut at the end", Charset::Big5, "a\xA4", "a" + r, 1},
+        {"empty", Charset::Big5, {}, {}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(platform::decode(c.charset, c.bytes.constData(), c.bytes.size()), c.text);
+        EXPECT_EQ(platform::countUndecodable(c.charset, c.bytes.constData(), c.bytes.size()), c.undecodable);
+    }
+}
+
+// The decoder writes into storage of one unit per byte: no byte sequence may
+// give more, and none may stop it. Every pair, and every four-byte
+// sequence's first three bytes followed by each fourth, in one text each.
+TEST(CodePage, EveryByteSequenceDecodesWithinItsSize)
+{
+    using platform::Charset;
+    QByteArray pairs;
+    for (int lead = 0x80; lead <= 0xFF; ++lead) {
+        for (int trail = 0; trail <= 0xFF; ++trail) {
+            pairs.append(char(lead)).append(char(trail));
+        }
+    }
+    QByteArray fourBytes;
+    for (int first = 0x81; first <= 0xFE; first += 5) {
+        for (int third = 0x81; third <= 0xFE; third += 3) {
+            for (int fourth = 0x2F; fourth <= 0x3A; ++fourth) {
+                fourBytes.append(char(first)).append('\x35').append(char(third)).append(char(fourth));
+            }
+        }
+    }
+    for (Charset charset : {Charset::Cp936, Charset::Gb18030, Charset::Big5}) {
+        for (const QByteArray& bytes : {pairs, fourBytes}) {
+            SCOPED_TRACE(int(charset));
+            QString text;
+            ASSERT_NO_THROW(text = platform::decode(charset, bytes.constData(), bytes.size()));
+            EXPECT_LE(text.size(), bytes.size());
+            EXPECT_GT(text.size(), bytes.size() / 4);
+        }
+    }
+}
+
 TEST(CodePage, Utf8DecodingNeverFails)
 {
     struct Case {

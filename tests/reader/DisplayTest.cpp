@@ -11,15 +11,15 @@
 #include <QTimer>
 #include <memory>
 
+#include "platform/CodePage.h"
 #include "platform/widgets/ColorDialog.h"
 #include "platform/widgets/FontDialog.h"
 #include "platform/widgets/Modal.h"
-#include "view/TextView.h"
-#include "view/TextViewFactory.h"
-#include "platform/CodePage.h"
 #include "reader/Display.h"
 #include "reader/SkinCtrlDM.h"
 #include "tests/support/TempAppDir.h"
+#include "view/TextView.h"
+#include "view/TextViewFactory.h"
 
 namespace {
 

@@ -17,11 +17,11 @@
 #include "platform/CodePage.h"
 #include "platform/widgets/MessageBox.h"
 #include "platform/widgets/Modal.h"
-#include "view/TextView.h"
 #include "reader/MainFormFM.h"
 #include "tests/support/LocalHttpServer.h"
 #include "tests/support/TempAppDir.h"
 #include "tests/support/WaitFor.h"
+#include "view/TextView.h"
 
 inline QString Chapter(int lines)
 {

@@ -23,13 +23,13 @@
 #include "platform/widgets/FindDialog.h"
 #include "platform/widgets/MessageBox.h"
 #include "platform/widgets/Modal.h"
-#include "view/TextView.h"
 #include "reader/Application.h"
 #include "reader/Config.h"
 #include "reader/Display.h"
 #include "reader/MainFormFM.h"
 #include "tests/reader/MainFormFixture.h"
 #include "tests/support/TempAppDir.h"
+#include "view/TextView.h"
 
 TEST_F(MainFormTest, WindowHasItsTitleSizeAndControls)
 {
