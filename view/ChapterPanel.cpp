@@ -111,9 +111,11 @@ public:
         case AfterRole:
             return After(at + FLength);
         case Qt::DisplayRole:
-        case Qt::ToolTipRole:
-            return data(index, ChapterRole).toString() + QStringLiteral("：") + Before(at) + QStringLiteral("【")
-                + FText.mid(at, FLength) + QStringLiteral("】") + After(at + FLength);
+        case Qt::ToolTipRole: {
+            const QString chapter = data(index, ChapterRole).toString();
+            return (chapter.isEmpty() ? QString() : chapter + QStringLiteral("：")) + Before(at)
+                + QStringLiteral("【") + FText.mid(at, FLength) + QStringLiteral("】") + After(at + FLength);
+        }
         default:
             return {};
         }

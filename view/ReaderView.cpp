@@ -20,6 +20,8 @@
 #include <limits>
 #include <stdexcept>
 
+#include "view/text/TextSearch.h"
+
 namespace {
 
 // Room between the text and the view's left and right edges.
@@ -215,7 +217,10 @@ int TReaderView::findText(const QString& what, int start, int length) const
         return -1;
     }
     const int end = static_cast<int>(std::min<qint64>(textLength(), qint64(start) + length));
-    const qsizetype found = QStringView(FText).mid(start, end - start).indexOf(what, 0, Qt::CaseInsensitive);
+    // Chinese has no letter case: a plain search finds the same, three
+    // times as fast over a book of millions of characters.
+    const Qt::CaseSensitivity sensitivity = TTextSearch::IsCaseless(what) ? Qt::CaseSensitive : Qt::CaseInsensitive;
+    const qsizetype found = QStringView(FText).mid(start, end - start).indexOf(what, 0, sensitivity);
     return found < 0 ? -1 : start + static_cast<int>(found);
 }
 

@@ -52,11 +52,11 @@ TChapterList TChapterFinder::Find(QStringView text, const QString& chosenRule,
                                      [&chosenRule](const TChapterRule& rule) { return rule.Name == chosenRule; });
     if (!chosenRule.isEmpty() && chosen != FRules.end()) {
         result.RuleName = chosen->Name;
-        result.Chapters = Match(*chosen, candidates.Lines, cancel);
+        result.Chapters = Match(text, *chosen, candidates.Lines, cancel);
         return Cancelled(cancel) ? TChapterList{} : result;
     }
     for (const TChapterRule& rule : FRules) {
-        QList<TChapter> chapters = Match(rule, candidates.Lines, cancel);
+        QList<TChapter> chapters = Match(text, rule, candidates.Lines, cancel);
         if (Cancelled(cancel)) {
             return {};
         }
@@ -87,7 +87,8 @@ bool TChapterFinder::Collect(QStringView text, TCandidates& out, const std::atom
         if (!line.isEmpty()) {
             ++out.TextLines;
             if (line.size() <= MaxHeadingLength) {
-                out.Lines.append({static_cast<int>(lineStart), line});
+                out.Lines.push_back({static_cast<int>(lineStart), static_cast<int>(line.data() - data),
+                                     static_cast<int>(line.size())});
             }
         }
         if (++sinceCheck == kCancelStride) {
@@ -108,19 +109,20 @@ bool TChapterFinder::Collect(QStringView text, TCandidates& out, const std::atom
     return true;
 }
 
-QList<TChapter> TChapterFinder::Match(const TChapterRule& rule, const QList<TCandidate>& lines,
-                                      const std::atomic<bool>* cancel)
+QList<TChapter> TChapterFinder::Match(QStringView text, const TChapterRule& rule,
+                                      const std::vector<TCandidate>& lines, const std::atomic<bool>* cancel)
 {
     QList<TChapter> chapters;
-    for (qsizetype i = 0; i < lines.size(); ++i) {
+    for (size_t i = 0; i < lines.size(); ++i) {
         if (i % kCancelStride == 0 && Cancelled(cancel)) {
             return {};
         }
         const TCandidate& line = lines[i];
+        const QStringView heading = text.sliced(line.TextStart, line.TextLength);
         // Books may hold stray surrogates, so the subject is checked before
         // the matcher sees it.
-        if (rule.Pattern.match(line.Line).hasMatch()) {
-            chapters.append({line.Position, line.Line.toString()});
+        if (rule.Pattern.match(heading).hasMatch()) {
+            chapters.append({line.Position, heading.toString()});
         }
     }
     return chapters;

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringView>
 #include <atomic>
+#include <vector>
 
 #include "view/text/ChapterRules.h"
 
@@ -48,16 +49,19 @@ public:
     static int ChapterAt(const QList<TChapter>& chapters, int position);
 
 private:
+    // A short line: where it starts, and its text without the blanks
+    // around it. Three ints, as a book has hundreds of thousands of them.
     struct TCandidate {
         int Position;
-        QStringView Line;
+        int TextStart;
+        int TextLength;
     };
     struct TCandidates {
-        QList<TCandidate> Lines;
+        std::vector<TCandidate> Lines;
         int TextLines = 0;
     };
     static bool Collect(QStringView text, TCandidates& out, const std::atomic<bool>* cancel);
-    static QList<TChapter> Match(const TChapterRule& rule, const QList<TCandidate>& lines,
+    static QList<TChapter> Match(QStringView text, const TChapterRule& rule, const std::vector<TCandidate>& lines,
                                  const std::atomic<bool>* cancel);
 
     QList<TChapterRule> FRules;
