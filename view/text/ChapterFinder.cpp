@@ -13,25 +13,6 @@ bool Cancelled(const std::atomic<bool>* cancel)
     return cancel && cancel->load(std::memory_order_relaxed);
 }
 
-bool IsBlank(QChar c)
-{
-    // Full-width spaces indent most Chinese paragraphs.
-    return c.isSpace() || c == QChar(0x3000);
-}
-
-QStringView Trimmed(QStringView line)
-{
-    qsizetype begin = 0;
-    qsizetype end = line.size();
-    while (begin < end && IsBlank(line[begin])) {
-        ++begin;
-    }
-    while (end > begin && IsBlank(line[end - 1])) {
-        --end;
-    }
-    return line.sliced(begin, end - begin);
-}
-
 } // namespace
 
 TChapterFinder::TChapterFinder(QList<TChapterRule> rules)
@@ -83,7 +64,8 @@ bool TChapterFinder::Collect(QStringView text, TCandidates& out, const std::atom
         while (lineEnd < size && data[lineEnd] != u'\n' && data[lineEnd] != u'\r') {
             ++lineEnd;
         }
-        const QStringView line = Trimmed(text.sliced(lineStart, lineEnd - lineStart));
+        // trimmed() takes the full-width spaces that indent Chinese paragraphs too.
+        const QStringView line = text.sliced(lineStart, lineEnd - lineStart).trimmed();
         if (!line.isEmpty()) {
             ++out.TextLines;
             if (line.size() <= MaxHeadingLength) {
