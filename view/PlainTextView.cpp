@@ -1,5 +1,7 @@
 #include "view/PlainTextView.h"
 
+#include "view/ReadingLayout.h"
+
 #include <QMenu>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -169,6 +171,14 @@ void TPlainTextView::setBackColor(const QColor& color)
     pal.setColor(QPalette::Base, color);
     setPalette(pal);
     applySelectionPalette();
+}
+
+void TPlainTextView::setReadingLayout(const TReadingLayout& layout)
+{
+    // The plain editor stands in for the reading view where a test or a
+    // benchmark needs Qt's own; it takes the margins and leaves the rest.
+    const TReadingLayout sane = layout.clamped();
+    setViewportMargins(sane.leftMargin, 0, sane.rightMargin, 0);
 }
 
 QWidget* TPlainTextView::keyTarget()

@@ -34,6 +34,7 @@ public:
     void setViewFont(const QFont& font) override;
     void setFontColor(const QColor& color) override;
     void setBackColor(const QColor& color) override;
+    void setReadingLayout(const TReadingLayout& layout) override;
     QWidget* keyTarget() override;
     void attachScrollBar(QScrollBar* bar) override;
     void setContextMenu(QMenu* menu) override;

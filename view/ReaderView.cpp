@@ -261,6 +261,11 @@ void TReaderView::setBackColor(const QColor& color)
     requestPaint();
 }
 
+void TReaderView::setReadingLayout(const TReadingLayout& layout)
+{
+    (void)layout;
+}
+
 QWidget* TReaderView::keyTarget()
 {
     return this;

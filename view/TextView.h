@@ -8,6 +8,7 @@ class QFont;
 class QMenu;
 class QScrollBar;
 class QWidget;
+struct TReadingLayout;
 
 // The reading view as the main window and the display controller see it.
 // Positions are 0-based indexes of UTF-16 units into text(), so a bookmark
@@ -60,6 +61,9 @@ public:
     virtual void setViewFont(const QFont& font) = 0;
     virtual void setFontColor(const QColor& color) = 0;
     virtual void setBackColor(const QColor& color) = 0;
+    // Line and paragraph spacing, margins and first-line indent; the
+    // reading position stays where it was.
+    virtual void setReadingLayout(const TReadingLayout& layout) = 0;
 
     // Where key presses such as an automatic Page Down are delivered.
     virtual QWidget* keyTarget() = 0;
