@@ -22,6 +22,17 @@ void TBlockHeights::replace(int first, int removed, const std::vector<int>& adde
 void TBlockHeights::setMeasured(int block, int height)
 {
     FMeasured[block] = 1;
+    change(block, height);
+}
+
+void TBlockHeights::setEstimated(int block, int height)
+{
+    FMeasured[block] = 0;
+    change(block, height);
+}
+
+void TBlockHeights::change(int block, int height)
+{
     const qint64 change = height - FHeights[block];
     FHeights[block] = height;
     if (change == 0) {

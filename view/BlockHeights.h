@@ -17,11 +17,17 @@ public:
     // Gives every block that is still estimated the height `estimate(i)`.
     template <typename Estimate>
     void reestimate(Estimate estimate);
+    // Gives every block the height `height(i, oldHeight, measured)`,
+    // keeping what is measured measured.
+    template <typename Height>
+    void recompute(Height height);
 
     int count() const { return static_cast<int>(FHeights.size()); }
     int height(int block) const { return FHeights[block]; }
     bool isMeasured(int block) const { return FMeasured[block] != 0; }
     void setMeasured(int block, int height);
+    // The block's text changed before it was laid out again.
+    void setEstimated(int block, int height);
 
     // The sum of the heights of the blocks before `block`.
     qint64 top(int block) const;
@@ -30,6 +36,7 @@ public:
     int blockAt(qint64 y) const;
 
 private:
+    void change(int block, int height);
     void rebuildTree();
 
     std::vector<int> FHeights;
@@ -40,10 +47,14 @@ private:
 template <typename Estimate>
 void TBlockHeights::reestimate(Estimate estimate)
 {
+    recompute([&estimate](int block, int height, bool measured) { return measured ? height : estimate(block); });
+}
+
+template <typename Height>
+void TBlockHeights::recompute(Height height)
+{
     for (int i = 0; i < count(); ++i) {
-        if (!FMeasured[i]) {
-            FHeights[i] = estimate(i);
-        }
+        FHeights[i] = height(i, FHeights[i], FMeasured[i] != 0);
     }
     rebuildTree();
 }

@@ -61,6 +61,7 @@ void TParagraphIndex::build(QStringView text)
     FStarts = std::move(starts);
     FBreakLengths = std::move(breaks);
     FTextLength = static_cast<int>(text.size());
+    FOriginalCuts.clear();
 }
 
 TBlockChange TParagraphIndex::update(QStringView text, int position, int removed, int added)
@@ -88,6 +89,8 @@ TBlockChange TParagraphIndex::update(QStringView text, int position, int removed
     const auto breakTail = FBreakLengths.erase(FBreakLengths.begin() + first, FBreakLengths.begin() + last + 1);
     FBreakLengths.insert(breakTail, breaks.begin(), breaks.end());
     FTextLength = static_cast<int>(text.size());
+    // Block numbers after the edit moved; the cuts stay where they are.
+    FOriginalCuts.clear();
     return {first, last - first + 1, static_cast<int>(starts.size())};
 }
 
@@ -101,6 +104,26 @@ int TParagraphIndex::blockAt(int position) const
     const int clamped = std::clamp(position, 0, FTextLength);
     const auto it = std::upper_bound(FStarts.begin(), FStarts.end(), clamped);
     return static_cast<int>(it - FStarts.begin()) - 1;
+}
+
+bool TParagraphIndex::moveCut(int block, int start)
+{
+    if (block <= 0 || block >= blockCount() || FBreakLengths[block - 1] != 0
+        || start <= FStarts[block - 1] || start >= contentEnd(block)
+        || start - FStarts[block - 1] > 2 * FMaxBlockLength || contentEnd(block) - start > 2 * FMaxBlockLength) {
+        return false;
+    }
+    FOriginalCuts.try_emplace(block, FStarts[block]);
+    FStarts[block] = start;
+    return true;
+}
+
+void TParagraphIndex::restoreCuts()
+{
+    for (const auto& [block, start] : FOriginalCuts) {
+        FStarts[block] = start;
+    }
+    FOriginalCuts.clear();
 }
 
 void TParagraphIndex::scan(QStringView text, int from, int to, bool toEnd,

@@ -2,6 +2,7 @@
 
 #include <QStringView>
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 // What an edit did to the blocks: `removed` blocks from `first` on were
@@ -17,7 +18,8 @@ struct TBlockChange {
 // is one break), except that a paragraph longer than the block limit is cut
 // into pieces: laying out a 20-million-character paragraph in one go would
 // stall the view and eat hundreds of megabytes. A cut prefers to follow a
-// blank near the limit and never splits a surrogate pair. The text is not
+// blank near the limit and never splits a surrogate pair. The layouts move
+// such cuts to where a line wraps, so that a long paragraph reads as one. The text is not
 // kept here; every call that needs characters is given the current text.
 //
 // The last block ends at the end of the text and has no break, so a text
@@ -48,6 +50,17 @@ public:
     // The block that holds `position`; a position at a cut belongs to the
     // block after it, the text length to the last block.
     int blockAt(int position) const;
+    // Whether the block's paragraph goes on in the next block (a cut), and
+    // whether the block starts a paragraph.
+    bool joinedToNext(int block) const { return block + 1 < blockCount() && FBreakLengths[block] == 0; }
+    bool startsParagraph(int block) const { return block == 0 || FBreakLengths[block - 1] > 0; }
+
+    // Moves the cut in front of `block` to `start`, which must lie inside
+    // the block before or the block itself, leaving both non-empty and
+    // neither longer than twice the block limit; false when it does not.
+    bool moveCut(int block, int start);
+    // Puts every cut moved since build() or the last update() back.
+    void restoreCuts();
 
 private:
     // Appends the blocks of text[from, to); `to` is a block boundary of the
@@ -60,4 +73,6 @@ private:
     int FTextLength = 0;
     std::vector<int> FStarts{0};
     std::vector<std::uint8_t> FBreakLengths{0};
+    // Where moved cuts were, by block.
+    std::unordered_map<int, int> FOriginalCuts;
 };

@@ -24,12 +24,12 @@
 
 namespace {
 
-// Room between the text and the view's left and right edges.
-constexpr int Margin = 4;
 // Scroll bar moves up to this many viewport heights walk the measured text;
 // longer ones jump through the height estimates.
 constexpr int RelativeScrollScreens = 2;
 constexpr int WheelFrameMs = 16;
+// What margins leave at least for the text, in pixels.
+constexpr int MinTextWidth = 48;
 constexpr int DragScrollMs = 30;
 
 bool isPrintable(const QString& text)
@@ -89,7 +89,7 @@ TReaderView::TReaderView(QWidget* parent)
         }
     });
     FLayouts.setFont(font());
-    FLayouts.setWidth(viewport()->width() - 2 * Margin);
+    FLayouts.setWidth(textWidth());
     FPosition.setHeight(viewport()->height());
     syncScrollBar();
 }
@@ -263,7 +263,40 @@ void TReaderView::setBackColor(const QColor& color)
 
 void TReaderView::setReadingLayout(const TReadingLayout& layout)
 {
-    (void)layout;
+    const TReadingLayout wanted = layout.clamped();
+    if (wanted == FReading) {
+        return;
+    }
+    const TTextAnchor anchor = FPosition.anchor();
+    FReading = wanted;
+    // Spacing alone keeps every layout; the rest wraps the text anew.
+    FLayouts.setSpacing(wanted.lineSpacing, wanted.paragraphSpacing);
+    FLayouts.setFirstLineIndent(wanted.firstLineIndent);
+    FLayouts.setWidth(textWidth());
+    FPosition.restore(anchor);
+    syncScrollBar();
+    requestPaint();
+}
+
+const TReadingLayout& TReaderView::readingLayout() const
+{
+    return FReading;
+}
+
+int TReaderView::leftMargin() const
+{
+    // Margins wider than the view leave a strip for a few characters: they
+    // give way in proportion.
+    const int room = std::max(0, viewport()->width() - MinTextWidth);
+    const int both = FReading.leftMargin + FReading.rightMargin;
+    return both <= room ? FReading.leftMargin : static_cast<int>(qint64(room) * FReading.leftMargin / both);
+}
+
+int TReaderView::textWidth() const
+{
+    const int both = FReading.leftMargin + FReading.rightMargin;
+    const int room = std::max(0, viewport()->width() - MinTextWidth);
+    return viewport()->width() - (both <= room ? both : room);
 }
 
 QWidget* TReaderView::keyTarget()
@@ -311,7 +344,7 @@ QRect TReaderView::cursorRect() const
     }
     const int x = qRound(FNavigator.xOf(FCaret));
     const int y = *top + qRound(line.y());
-    const QRect caret(Margin + x, y, 1, qCeil(line.height()));
+    const QRect caret(leftMargin() + x, y, 1, qCeil(line.height()));
     return caret.intersects(viewport()->rect()) ? caret : QRect();
 }
 
@@ -359,7 +392,7 @@ void TReaderView::syncScrollBar()
 
 void TReaderView::reflow()
 {
-    const int width = viewport()->width() - 2 * Margin;
+    const int width = textWidth();
     FPosition.setHeight(viewport()->height());
     if (std::max(width, 16) != FLayouts.width()) {
         const TTextAnchor anchor = FPosition.anchor();
@@ -374,7 +407,7 @@ void TReaderView::reflow()
 void TReaderView::movePage(bool down, bool select)
 {
     const QRect caret = cursorRect();
-    const qreal x = FPreferredX >= 0 ? FPreferredX : (caret.isNull() ? 0 : caret.x() - Margin);
+    const qreal x = FPreferredX >= 0 ? FPreferredX : (caret.isNull() ? 0 : caret.x() - leftMargin());
     const int caretY = caret.isNull() ? 0 : caret.center().y();
     const int wanted = down ? FPosition.pageDownDistance() : -FPosition.pageUpDistance();
 
@@ -430,7 +463,7 @@ void TReaderView::dragScrollStep()
 int TReaderView::positionAt(QPoint viewPoint) const
 {
     const int y = std::clamp(viewPoint.y(), 0, std::max(0, FPosition.height() - 1));
-    return FPosition.positionAt(viewPoint.x() - Margin, y);
+    return FPosition.positionAt(viewPoint.x() - leftMargin(), y);
 }
 
 qreal TReaderView::caretX() const
@@ -707,7 +740,7 @@ void TReaderView::paintBlock(QPainter& painter, int block, int y, const QRect& c
     const QTextLayout& layout = FLayouts.layout(block);
     const int start = FIndex.blockStart(block);
     const int contentEnd = FIndex.contentEnd(block);
-    const QPointF origin(Margin, y);
+    const QPointF origin(leftMargin(), y);
     const bool showSelection = hasSelection() && (!FHideSelection || hasFocus());
     const QPalette::ColorGroup group = hasFocus() ? QPalette::Active : QPalette::Inactive;
 
@@ -726,7 +759,7 @@ void TReaderView::paintBlock(QPainter& painter, int block, int y, const QRect& c
     if (showSelection && FIndex.breakLength(block) > 0 && selStart() <= contentEnd && selectionEnd() > contentEnd) {
         // A selected paragraph break shows as a blank at the end of the line.
         const QTextLine last = layout.lineAt(layout.lineCount() - 1);
-        const QRectF mark(origin.x() + last.naturalTextWidth(), y + last.y(),
+        const QRectF mark(origin.x() + last.x() + last.naturalTextWidth(), y + last.y(),
                           QFontMetricsF(FLayouts.font()).horizontalAdvance(QLatin1Char(' ')), last.height());
         painter.fillRect(mark, selected.background());
     }

@@ -9,6 +9,7 @@
 #include "view/BlockLayouts.h"
 #include "view/GlyphWarmer.h"
 #include "view/ParagraphIndex.h"
+#include "view/ReadingLayout.h"
 #include "view/TextNavigator.h"
 #include "view/TextView.h"
 #include "view/ViewportPosition.h"
@@ -61,6 +62,7 @@ public:
     int selectionEnd() const;
     // Whether every character of the text has been drawn once off screen.
     bool glyphsWarm() const { return FGlyphWarmer->Done(); }
+    const TReadingLayout& readingLayout() const;
     // Where the view's blocks start, for checks that the index follows edits.
     const TParagraphIndex& paragraphIndex() const { return FIndex; }
 
@@ -87,6 +89,10 @@ private:
     void onScrollBarValueChanged(int value);
     void syncScrollBar();
     void reflow();
+    // Where the text starts, and the width its lines wrap at: the
+    // viewport's less the margins.
+    int leftMargin() const;
+    int textWidth() const;
     void movePage(bool down, bool select);
     void wheelStep();
     void dragScrollStep();
@@ -129,6 +135,7 @@ private:
     int FAnchor = 0;
     qreal FPreferredX = -1;
     bool FHideSelection = true;
+    TReadingLayout FReading;
     QColor FFontColor = Qt::black;
     QColor FBackColor = Qt::white;
     QPointer<QScrollBar> FExternalBar;

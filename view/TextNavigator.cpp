@@ -29,7 +29,7 @@ int TTextNavigator::snap(qint64 position, bool forward) const
 
 QTextLine TTextNavigator::lineOf(int position, int* block) const
 {
-    const int b = FIndex.blockAt(position);
+    const int b = FLayouts.blockAt(position);
     if (block) {
         *block = b;
     }
@@ -46,7 +46,7 @@ qreal TTextNavigator::xOf(int position) const
 
 int TTextNavigator::next(int position, QTextLayout::CursorMode mode) const
 {
-    const int block = FIndex.blockAt(position);
+    const int block = FLayouts.blockAt(position);
     const int start = FIndex.blockStart(block);
     const int inBlock = position - start;
     if (inBlock < FIndex.contentLength(block)) {
@@ -57,7 +57,7 @@ int TTextNavigator::next(int position, QTextLayout::CursorMode mode) const
 
 int TTextNavigator::previous(int position, QTextLayout::CursorMode mode) const
 {
-    const int block = FIndex.blockAt(position);
+    const int block = FLayouts.blockAt(position);
     const int start = FIndex.blockStart(block);
     const int inBlock = std::min(position - start, FIndex.contentLength(block));
     if (inBlock > 0) {
@@ -70,8 +70,8 @@ int TTextNavigator::previous(int position, QTextLayout::CursorMode mode) const
         return FIndex.contentEnd(block - 1);
     }
     // A cut inside a long paragraph: step over the character before it.
-    const int previousStart = FIndex.blockStart(block - 1);
-    return previousStart + FLayouts.layout(block - 1).previousCursorPosition(FIndex.contentLength(block - 1), mode);
+    const QTextLayout& before = FLayouts.layout(block - 1);
+    return FIndex.blockStart(block - 1) + before.previousCursorPosition(FIndex.contentLength(block - 1), mode);
 }
 
 int TTextNavigator::lineStart(int position) const
@@ -119,7 +119,7 @@ int TTextNavigator::lineAway(int position, int lines, qreal x) const
 
 std::pair<int, int> TTextNavigator::wordAt(int position) const
 {
-    const int block = FIndex.blockAt(position);
+    const int block = FLayouts.blockAt(position);
     const int start = FIndex.blockStart(block);
     const QString blockText = FLayouts.layout(block).text();
     const int inBlock = std::clamp(position - start, 0, static_cast<int>(blockText.size()));

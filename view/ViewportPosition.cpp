@@ -13,20 +13,17 @@ namespace {
 // Targets up to this many viewport heights away count as near.
 constexpr int NearScreens = 2;
 
-int lineBottom(const QTextLayout& layout, int line, int blockHeight)
+// Where the line's row ends within its block: the last row takes the
+// paragraph spacing below it too.
+int lineBottom(const TBlockLayouts& layouts, const QTextLayout& layout, int line, int blockHeight)
 {
-    return line + 1 < layout.lineCount() ? qRound(layout.lineAt(line + 1).y()) : blockHeight;
+    return line + 1 < layout.lineCount() ? layouts.lineTop(line + 1) : blockHeight;
 }
 
 // The line covering `y` (relative to the block), the last one below it.
-QTextLine lineAtY(const QTextLayout& layout, int y, int blockHeight)
+QTextLine lineAtY(const TBlockLayouts& layouts, const QTextLayout& layout, int y)
 {
-    for (int i = 0; i < layout.lineCount(); ++i) {
-        if (y < lineBottom(layout, i, blockHeight)) {
-            return layout.lineAt(i);
-        }
-    }
-    return layout.lineAt(layout.lineCount() - 1);
+    return layout.lineAt(std::clamp(y / layouts.lineHeight(), 0, layout.lineCount() - 1));
 }
 
 } // namespace
@@ -137,17 +134,17 @@ std::optional<int> TViewportPosition::blockTop(int block, int limit) const
 
 TTextAnchor TViewportPosition::anchor() const
 {
-    const QTextLine line = lineAtY(FLayouts.layout(FTopBlock), FTopOffset, FLayouts.height(FTopBlock));
-    return {FIndex.blockStart(FTopBlock) + line.textStart(), FTopOffset - qRound(line.y())};
+    const QTextLine line = lineAtY(FLayouts, FLayouts.layout(FTopBlock), FTopOffset);
+    return {FIndex.blockStart(FTopBlock) + line.textStart(), FTopOffset - FLayouts.lineTop(line.lineNumber())};
 }
 
 void TViewportPosition::restore(const TTextAnchor& anchor)
 {
     int block = 0;
     const QTextLine line = FNavigator.lineOf(anchor.position, &block);
-    const int intoLine = std::clamp(anchor.intoLine, 0, std::max(0, qCeil(line.height()) - 1));
+    const int intoLine = std::clamp(anchor.intoLine, 0, std::max(0, FLayouts.lineHeight() - 1));
     FTopBlock = block;
-    FTopOffset = qRound(line.y()) + intoLine;
+    FTopOffset = FLayouts.lineTop(line.lineNumber()) + intoLine;
     clampToEnd();
 }
 
@@ -155,8 +152,8 @@ void TViewportPosition::ensureVisible(int position)
 {
     int block = 0;
     const QTextLine line = FNavigator.lineOf(position, &block);
-    const int lineTop = qRound(line.y());
-    const int lineHeight = qCeil(line.height());
+    const int lineTop = FLayouts.lineTop(line.lineNumber());
+    const int lineHeight = FLayouts.lineHeight();
     const std::optional<int> top = blockTop(block, NearScreens * FHeight);
     if (!top) {
         setTop(block, lineTop);
@@ -175,8 +172,8 @@ int TViewportPosition::pageDownDistance() const
         const QTextLayout& layout = FLayouts.layout(block);
         const int blockHeight = FLayouts.height(block);
         for (int i = 0; i < layout.lineCount(); ++i) {
-            const int lineTop = top + qRound(layout.lineAt(i).y());
-            if (lineTop < FHeight && top + lineBottom(layout, i, blockHeight) > FHeight) {
+            const int lineTop = top + FLayouts.lineTop(i);
+            if (lineTop < FHeight && top + lineBottom(FLayouts, layout, i, blockHeight) > FHeight) {
                 return lineTop > 0 ? lineTop : FHeight;
             }
         }
@@ -190,8 +187,8 @@ int TViewportPosition::pageUpDistance() const
     const QTextLayout& layout = FLayouts.layout(FTopBlock);
     const int blockHeight = FLayouts.height(FTopBlock);
     for (int i = 0; i < layout.lineCount(); ++i) {
-        const int lineTop = qRound(layout.lineAt(i).y()) - FTopOffset;
-        const int bottom = lineBottom(layout, i, blockHeight) - FTopOffset;
+        const int lineTop = FLayouts.lineTop(i) - FTopOffset;
+        const int bottom = lineBottom(FLayouts, layout, i, blockHeight) - FTopOffset;
         if (lineTop < 0 && bottom > 0 && FHeight - bottom > 0) {
             return FHeight - bottom;
         }
@@ -215,6 +212,6 @@ int TViewportPosition::positionAt(qreal x, int y) const
         top += FLayouts.height(block);
         ++block;
     }
-    const QTextLine line = lineAtY(FLayouts.layout(block), y - top, FLayouts.height(block));
+    const QTextLine line = lineAtY(FLayouts, FLayouts.layout(block), y - top);
     return FNavigator.snap(FIndex.blockStart(block) + line.xToCursor(x));
 }

@@ -70,7 +70,8 @@ protected:
     }
 
     // The blocks tile the text, end at exactly the model's breaks, stay
-    // within the limit and never cut CR LF or a surrogate pair.
+    // within twice the limit (a cut follows the lines) and never cut CR LF
+    // or a surrogate pair.
     void expectBlocksFollow(const QString& model)
     {
         const TParagraphIndex& index = view.paragraphIndex();
@@ -80,7 +81,7 @@ protected:
         for (int b = 0; b < index.blockCount(); ++b) {
             ASSERT_EQ(index.blockStart(b), at) << "block " << b;
             const int contentEnd = index.contentEnd(b);
-            ASSERT_LE(index.contentLength(b), index.maxBlockLength());
+            ASSERT_LE(index.contentLength(b), 2 * index.maxBlockLength());
             const QStringView content = QStringView(model).mid(at, contentEnd - at);
             ASSERT_FALSE(content.contains(u'\r') || content.contains(u'\n')) << "break inside block " << b;
             const bool last = b + 1 == index.blockCount();
