@@ -183,6 +183,24 @@ bool TBlockLayouts::refineEstimates()
     return true;
 }
 
+void TBlockLayouts::realign()
+{
+    if (!FRealignAfter) {
+        return;
+    }
+    // The meeting block too: its last line ends where the other began.
+    const int meeting = *FRealignAfter;
+    FRealignAfter.reset();
+    for (int block = meeting; block < FIndex.blockCount() && isCached(block); ++block) {
+        if (block > meeting && (!FIndex.joinedToNext(block - 1) || isSettled(block))) {
+            break;
+        }
+        FCachedChars -= FCache[block].chars;
+        FCache.erase(block);
+        FHeights.setEstimated(block, estimate(block));
+    }
+}
+
 void TBlockLayouts::trim()
 {
     if (FCachedChars <= CacheBudgetChars) {
@@ -210,6 +228,10 @@ std::unique_ptr<QTextLayout> TBlockLayouts::createLayout(int block)
     if (FIndex.joinedToNext(block)) {
         if (!isCached(block + 1)) {
             flowIntoNext(block);
+        } else if (isSettled(block) && !isSettled(block + 1)) {
+            // The lines from the paragraph's start meet a block laid out on
+            // its own; it can follow them once nobody holds its layout.
+            FRealignAfter = block;
         } else if (!isSettled(block) && !isCached(block - 1)) {
             flowFromPrevious(block);
         }
@@ -290,7 +312,8 @@ void TBlockLayouts::flowIntoNext(int block)
 {
     // Lay out a block's worth from this block's start; the cut goes where
     // its last line starts, so that line is continued by the next block.
-    if (isCached(block + 1)) {
+    // A cached block or its successor keeps the cut its layout has.
+    if (isCached(block) || isCached(block + 1)) {
         return;
     }
     if (isSettled(block)) {
@@ -387,6 +410,7 @@ int TBlockLayouts::estimate(int block) const
 
 void TBlockLayouts::forgetLayouts()
 {
+    FRealignAfter.reset();
     FSettled.clear();
     FCache.clear();
     FCachedChars = 0;

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QTextOption>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -28,7 +29,9 @@ class QTextLine;
 // flows on across the cut. Near the paragraph's start every cut follows the
 // lines from there. Deep in a huge paragraph, a block laid out first keeps
 // its start and the cut after it follows its lines, or, when the block after
-// it is already on show, its own start moves until its last line is full.
+// it is already on show, its own start moves until its last line is full;
+// where such blocks meet the lines from the paragraph's start, they are laid
+// out again to follow them.
 class TBlockLayouts {
 public:
     TBlockLayouts(const QString& text, TParagraphIndex& index);
@@ -68,6 +71,11 @@ public:
     // that changed the heights. It costs a pass over all blocks.
     bool refinementDue() const;
     bool refineEstimates();
+    // Whether blocks laid out on their own deep in a paragraph now meet the
+    // lines that come from its start; realign() then forgets them, to be
+    // laid out again in line. Both invalidate references like trim().
+    bool realignPending() const { return FRealignAfter.has_value(); }
+    void realign();
     // Drops the least recently used layouts beyond the cache's budget.
     void trim();
 
@@ -119,6 +127,7 @@ private:
     // Blocks cut from a paragraph whose start follows the lines from the
     // paragraph's start, so the cut cannot show.
     std::unordered_set<int> FSettled;
+    std::optional<int> FRealignAfter;
     qint64 FCachedChars = 0;
     quint64 FUseCounter = 0;
 

@@ -703,6 +703,14 @@ bool TReaderView::event(QEvent* event)
 
 void TReaderView::paintEvent(QPaintEvent* event)
 {
+    if (FLayouts.realignPending()) {
+        // Nothing holds a layout between events: the blocks that must
+        // follow their paragraph's lines are laid out again, the top line
+        // staying where it was.
+        const TTextAnchor anchor = FPosition.anchor();
+        FLayouts.realign();
+        FPosition.restore(anchor);
+    }
     QPainter painter(viewport());
     const QRect clip = event->rect();
     painter.fillRect(clip, FBackColor);
@@ -717,6 +725,9 @@ void TReaderView::paintEvent(QPaintEvent* event)
     }
     painter.end();
     FLayouts.trim();
+    if (FLayouts.realignPending()) {
+        viewport()->update();
+    }
     // Blocks measured since the last move (finding the caret measures those
     // above the screen) change the pixel position and the total; the thumb
     // follows before the reader looks at it.

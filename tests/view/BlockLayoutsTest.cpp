@@ -105,6 +105,7 @@ TEST(BlockLayoutsTest, LongParagraphWrapsAcrossItsCuts)
         {"near the start, then down, then up", {12, 13, 14, 15, 16, 17, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0}, 0, 17},
         {"far in, then down", {22, 23, 24, 25, 26, 27, 28, 29, -1}, 22, -1},
         {"at the end, then up", {-1, 28, 27, 26, 25, 24, 23, 22, 21, 20, 19, 18}, 18, -1},
+        {"far in, then up to the start", {22, 21, 20, 19, 18, 17, 16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0}, 0, 22},
     };
     const QString text = hugeParagraph() + QStringLiteral("\r\n后记");
     for (const int width : {397, 640}) {
@@ -122,6 +123,7 @@ TEST(BlockLayoutsTest, LongParagraphWrapsAcrossItsCuts)
                 for (const int b : order.blocks) {
                     laid.layouts.layout(b == -1 ? last : b);
                 }
+                laid.layouts.realign(); // as the view does before it paints
                 std::vector<int> lengths = laid.lineLengths(order.checkFrom, order.checkTo == -1 ? last : order.checkTo);
                 if (order.checkTo == -1) {
                     lengths.pop_back(); // the paragraph's own last line

@@ -68,3 +68,31 @@ TEST_F(ReaderViewTest, ReadingLayoutKeepsThePlaceAndTheMargins)
         EXPECT_EQ(bar.singleStep(), qRound(fontLine * shown.lineSpacing));
     }
 }
+
+// Paging up from deep inside a huge paragraph lays blocks out on their own
+// until they meet the lines that come from the paragraph's start; after the
+// pages have been shown, every line from the start holds as many
+// characters as the first.
+TEST_F(ReaderViewTest, PagingUpAHugeParagraphLeavesNoShortLine)
+{
+    const QString text = hugeParagraph();
+    view.setText(text);
+    view.setTopPosition(46000);
+    grab();
+    for (int page = 0; page < 400 && view.topPosition() > 0; ++page) {
+        key(Qt::Key_PageUp);
+        grab();
+    }
+    ASSERT_EQ(view.topPosition(), 0);
+
+    view.setSelStart(0);
+    key(Qt::Key_End);
+    const int full = view.selStart() + 1;
+    ASSERT_GT(full, 10);
+    key(Qt::Key_Home);
+    for (int line = 1; view.selStart() < 46000; ++line) {
+        const int before = view.selStart();
+        key(Qt::Key_Down);
+        ASSERT_EQ(view.selStart() - before, full) << "line " << line << " at " << before;
+    }
+}
