@@ -74,6 +74,10 @@ private:
     void ScanBook();
     void UpdateReadingStatus();
     void chkStatusLineClick(bool checked);
+    void ReadingLayoutChange();
+    void ShowReadingLayout();
+    void cbbThemeChange(int index);
+    void ShowThemeOfColors();
     void mmTextCopyClick();
     void btnBookmarkClick();
     void ArxDynamicMenuBookmarkLoad(QObject* Sender);

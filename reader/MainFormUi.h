@@ -3,6 +3,7 @@
 class QAction;
 class QCheckBox;
 class QComboBox;
+class QDoubleSpinBox;
 class QLabel;
 class QMainWindow;
 class QMenu;
@@ -50,6 +51,17 @@ struct TMainFormUi {
     QPushButton* btnFontColor = nullptr;
     QCheckBox* chkRememberPlace = nullptr;
     QCheckBox* chkStatusLine = nullptr;
+    QLabel* lblTheme = nullptr;
+    QComboBox* cbbTheme = nullptr;
+    QLabel* lblLineSpacing = nullptr;
+    QDoubleSpinBox* edtLineSpacing = nullptr;
+    QLabel* lblParagraphSpacing = nullptr;
+    QDoubleSpinBox* edtParagraphSpacing = nullptr;
+    QLabel* lblLeftMargin = nullptr;
+    QSpinBox* edtLeftMargin = nullptr;
+    QLabel* lblRightMargin = nullptr;
+    QSpinBox* edtRightMargin = nullptr;
+    QCheckBox* chkFirstLineIndent = nullptr;
     // "搜索"
     QPushButton* btnFind = nullptr;
     QPushButton* btnDownloadBook = nullptr;
