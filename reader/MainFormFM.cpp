@@ -225,6 +225,9 @@ void TMainForm::ConnectDisplayEvents()
     connect(ui.edtLeftMargin, &QSpinBox::valueChanged, this, &TMainForm::ReadingLayoutChange);
     connect(ui.edtRightMargin, &QSpinBox::valueChanged, this, &TMainForm::ReadingLayoutChange);
     connect(ui.chkFirstLineIndent, &QCheckBox::toggled, this, &TMainForm::ReadingLayoutChange);
+    connect(ui.btnFullScreen, &QPushButton::clicked, this, &TMainForm::ToggleFullScreen);
+    connect(ui.acFullScreen, &QAction::triggered, this, &TMainForm::ToggleFullScreen);
+    connect(ui.acLeaveFullScreen, &QAction::triggered, this, &TMainForm::LeaveFullScreen);
     connect(ui.cbbAutoDisplay, &QComboBox::activated, this, &TMainForm::cbbAutoDisplayChange);
     connect(ui.edtAutoScroll, &QSpinBox::valueChanged, this, &TMainForm::edtAutoScrollChange);
     connect(ui.edtAutoPage, &QSpinBox::valueChanged, this, &TMainForm::edtAutoPageChange);
@@ -357,7 +360,8 @@ void TMainForm::OpenAtStart(const QString& argument)
 void TMainForm::OpenHandedOver(const QString& name)
 {
     if (isMinimized()) {
-        showNormal();
+        // Back to what it was before, full screen or maximized included.
+        setWindowState(windowState() & ~Qt::WindowMinimized);
     }
     raise();
     activateWindow();
@@ -452,8 +456,12 @@ void TMainForm::NoteReadingPlace()
 
 void TMainForm::SaveReadingState()
 {
-    const bool maximized = isMaximized();
-    FReading->Window = {maximized ? normalGeometry() : geometry(), maximized};
+    if (FFullScreen) {
+        FReading->Window = {FBeforeFullScreen.Geometry, FBeforeFullScreen.Maximized};
+    } else {
+        const bool maximized = isMaximized();
+        FReading->Window = {maximized ? normalGeometry() : geometry(), maximized};
+    }
     FReading->Save();
 }
 
@@ -736,6 +744,55 @@ void TMainForm::ShowThemeOfColors()
         = MatchReadingTheme(ColorFromBgr(FDisplay->GetFontColor()), ColorFromBgr(FDisplay->GetBackColor()));
     const QSignalBlocker block(ui.cbbTheme);
     ui.cbbTheme->setCurrentIndex(theme ? std::max(0, ui.cbbTheme->findText(theme->Name)) : 0);
+}
+
+void TMainForm::ToggleFullScreen()
+{
+    if (FFullScreen) {
+        LeaveFullScreen();
+    } else {
+        EnterFullScreen();
+    }
+}
+
+void TMainForm::EnterFullScreen()
+{
+    if (FFullScreen) {
+        return;
+    }
+    const bool maximized = isMaximized();
+    FBeforeFullScreen = {maximized ? normalGeometry() : geometry(), maximized, !ui.pnlBand->isHidden(),
+                         !ui.pnlChapters->isHidden(), !ui.bsSkinScrollBar1->isHidden()};
+    FFullScreen = true;
+    // The scroll bar only hides: automatic scrolling moves the view through
+    // it, whether it is seen or not.
+    ui.pnlBand->hide();
+    ui.pnlChapters->hide();
+    ui.bsSkinScrollBar1->hide();
+    ui.acLeaveFullScreen->setEnabled(true);
+    showFullScreen();
+    // The button that was pressed is gone; keys go on to the text.
+    ui.bsSkinRichEdit1->setViewFocus();
+}
+
+void TMainForm::LeaveFullScreen()
+{
+    if (!FFullScreen) {
+        return;
+    }
+    FFullScreen = false;
+    ui.acLeaveFullScreen->setEnabled(false);
+    if (FBeforeFullScreen.Maximized) {
+        showMaximized();
+    } else {
+        showNormal();
+        setGeometry(FBeforeFullScreen.Geometry);
+    }
+    ui.pnlBand->setVisible(FBeforeFullScreen.Band);
+    ui.pnlChapters->setVisible(FBeforeFullScreen.Chapters);
+    ui.bsSkinScrollBar1->setVisible(FBeforeFullScreen.ScrollBar);
+    UpdateReadingStatus();
+    ui.bsSkinRichEdit1->setViewFocus();
 }
 
 void TMainForm::mmTextCopyClick()

@@ -108,10 +108,10 @@ void TMainFormUi::Build(QMainWindow* form)
     auto* layout = new QVBoxLayout(central);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    auto* band = new QWidget(central);
-    band->setFixedHeight(kBandHeight);
-    BuildBand(band);
-    layout->addWidget(band);
+    pnlBand = new QWidget(central);
+    pnlBand->setFixedHeight(kBandHeight);
+    BuildBand(pnlBand);
+    layout->addWidget(pnlBand);
     layout->addWidget(BuildReadingArea(central), 1);
     form->setCentralWidget(central);
     BuildMenus(form);
@@ -204,6 +204,8 @@ QWidget* TMainFormUi::BuildDisplayPage()
         cbbTheme->addItem(theme.Name);
     }
     lblTheme = MakeLabel("主题", cbbTheme, page);
+    btnFullScreen = MakeButton("全屏", page);
+    btnFullScreen->setToolTip(QStringLiteral("F11；Esc 退出"));
     edtLineSpacing = MakeSpacingField(TReadingLayout::MinLineSpacing, TReadingLayout::MaxLineSpacing, page);
     lblLineSpacing = MakeLabel("行距", edtLineSpacing, page);
     edtParagraphSpacing = MakeSpacingField(0.0, TReadingLayout::MaxParagraphSpacing, page);
@@ -215,7 +217,8 @@ QWidget* TMainFormUi::BuildDisplayPage()
     lblRightMargin = MakeLabel("右边距", edtRightMargin, page);
 
     // Three rows, as on the reading page, so the band keeps its height:
-    // colours, then the lines, then the page's edges and the two switches.
+    // colours and the window, then the lines, then the page's edges and
+    // the two switches.
     auto* grid = new QGridLayout(page);
     grid->setContentsMargins(4, 4, 4, 4);
     grid->setHorizontalSpacing(3);
@@ -223,6 +226,7 @@ QWidget* TMainFormUi::BuildDisplayPage()
     grid->addWidget(btnDispalyFont, 0, 0, 1, 2);
     grid->addWidget(btnBackColor, 0, 2, 1, 2);
     grid->addWidget(btnFontColor, 0, 4, 1, 2);
+    grid->addWidget(btnFullScreen, 0, 6, 1, 2);
     grid->addWidget(lblTheme, 1, 0);
     grid->addWidget(cbbTheme, 1, 1);
     grid->addWidget(lblLineSpacing, 1, 2);
@@ -241,7 +245,8 @@ QWidget* TMainFormUi::BuildDisplayPage()
 
     QWidget::setTabOrder(btnDispalyFont, btnBackColor);
     QWidget::setTabOrder(btnBackColor, btnFontColor);
-    QWidget::setTabOrder(btnFontColor, cbbTheme);
+    QWidget::setTabOrder(btnFontColor, btnFullScreen);
+    QWidget::setTabOrder(btnFullScreen, cbbTheme);
     QWidget::setTabOrder(cbbTheme, edtLineSpacing);
     QWidget::setTabOrder(edtLineSpacing, edtParagraphSpacing);
     QWidget::setTabOrder(edtParagraphSpacing, chkFirstLineIndent);
@@ -350,6 +355,11 @@ void TMainFormUi::BuildKeys(QWidget* form)
     acFindNext = key(QKeySequence(Qt::Key_F3));
     acNextChapter = key(QKeySequence(Qt::CTRL | Qt::Key_PageDown));
     acPreviousChapter = key(QKeySequence(Qt::CTRL | Qt::Key_PageUp));
+    acFullScreen = key(QKeySequence(Qt::Key_F11));
+    // Esc means nothing else to the window, but it should not swallow the
+    // key while there is no full screen to leave.
+    acLeaveFullScreen = key(QKeySequence(Qt::Key_Escape));
+    acLeaveFullScreen->setEnabled(false);
 }
 
 void TMainFormUi::BuildComponents(QMainWindow* form)

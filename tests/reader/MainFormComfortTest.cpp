@@ -1,11 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QGuiApplication>
+#include <QLabel>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QSpinBox>
+#include <QTabWidget>
+#include <QTest>
 #include <optional>
 
 #include "platform/widgets/Modal.h"
@@ -13,6 +20,7 @@
 #include "reader/ReadingState.h"
 #include "tests/reader/MainFormFixture.h"
 #include "tests/reader/ReadingLayoutPrinter.h"
+#include "view/ChapterPanel.h"
 #include "view/ReaderView.h"
 #include "view/ReadingLayout.h"
 #include "view/TextViewFactory.h"
@@ -103,6 +111,17 @@ protected:
         return widget->grab().toImage().pixel(widget->width() / 2, widget->height() - 3);
     }
 
+    // Active, with the focus in the text, where a reader's keys go.
+    void FocusText()
+    {
+        form->activateWindow();
+        ASSERT_TRUE(WaitFor([&] { return form->isActiveWindow(); }));
+        view()->setViewFocus();
+        ASSERT_TRUE(WaitFor([&] { return view()->widget()->hasFocus(); }));
+    }
+
+    void Key(Qt::Key key) { QTest::keyClick(QApplication::focusWidget(), key); }
+
     TLayoutNotingView* noted = nullptr;
 };
 
@@ -168,4 +187,108 @@ TEST_F(MainFormComfortTest, ThemeSetsTheColoursAsTheColourDialogsDoAndTheComboFo
     EXPECT_EQ(app.read("Config.ini"), custom);
     Restart();
     EXPECT_EQ(ui().cbbTheme->currentText(), QStringLiteral("自定义"));
+}
+
+// Full screen shows the text and the status line; Esc or F11 bring back the
+// window, and whatever it showed, as it was.
+TEST_F(MainFormComfortTest, FullScreenShowsOnlyTheTextAndComesBackAsTheWindowWas)
+{
+    form->OpenFile(WriteGbk("书.txt", Chapter(100)));
+    form->setGeometry(40, 50, 700, 500);
+    const QRect normal(40, 50, 700, 500);
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    const struct {
+        const char* what;
+        bool maximized;
+        bool chapters;
+        bool statusLine;
+        bool byButton;
+        Qt::Key leave;
+    } cases[] = {
+        {"F11 in, Esc out", false, false, true, false, Qt::Key_Escape},
+        {"button in, F11 out, chapters shown", false, true, true, true, Qt::Key_F11},
+        {"maximized, no status line", true, false, false, false, Qt::Key_Escape},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (ui().btnChapters->isChecked() != c.chapters) {
+            ui().btnChapters->click();
+        }
+        if (ui().chkStatusLine->isChecked() != c.statusLine) {
+            ui().chkStatusLine->click();
+        }
+        if (c.maximized) {
+            form->showMaximized();
+            ASSERT_TRUE(WaitFor([&] { return form->isMaximized(); }));
+        }
+        FocusText();
+        if (c.byButton) {
+            ui().tabMain->setCurrentIndex(1);
+            ui().btnFullScreen->setFocus();
+            ASSERT_TRUE(WaitFor([&] { return ui().btnFullScreen->hasFocus(); }));
+            ui().btnFullScreen->click();
+        } else {
+            Key(Qt::Key_F11);
+        }
+        ASSERT_TRUE(WaitFor([&] { return form->isFullScreen() && form->geometry() == screen; }));
+        EXPECT_FALSE(ui().tabMain->isVisible());
+        EXPECT_FALSE(ui().pnlAd->isVisible());
+        EXPECT_FALSE(ui().pnlChapters->isVisible());
+        EXPECT_FALSE(ui().bsSkinScrollBar1->isVisible());
+        EXPECT_TRUE(view()->widget()->isVisible());
+        EXPECT_EQ(ui().lblStatus->isVisible(), c.statusLine);
+        EXPECT_TRUE(WaitFor([&] { return view()->widget()->hasFocus(); }));
+
+        Key(c.leave);
+        ASSERT_TRUE(WaitFor([&] { return !form->isFullScreen(); }));
+        if (c.maximized) {
+            EXPECT_TRUE(WaitFor([&] { return form->isMaximized(); }));
+            form->showNormal();
+        }
+        EXPECT_TRUE(WaitFor([&] { return form->geometry() == normal; })) << "the window's place, as before";
+        EXPECT_TRUE(ui().tabMain->isVisible());
+        EXPECT_TRUE(ui().pnlAd->isVisible());
+        EXPECT_TRUE(ui().bsSkinScrollBar1->isVisible());
+        EXPECT_EQ(ui().pnlChapters->isVisible(), c.chapters);
+        EXPECT_EQ(ui().lblStatus->isVisible(), c.statusLine);
+        EXPECT_TRUE(view()->widget()->hasFocus());
+    }
+
+    Key(Qt::Key_Escape);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(form->isFullScreen()) << "Esc outside full screen is no toggle";
+}
+
+TEST_F(MainFormComfortTest, FullScreenIsNotRememberedButTheWindowBeforeItIs)
+{
+    form->setGeometry(40, 50, 700, 500);
+    FocusText();
+    Key(Qt::Key_F11);
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    ASSERT_TRUE(WaitFor([&] { return form->isFullScreen() && form->geometry() == screen; }));
+    Restart();
+    EXPECT_FALSE(form->isFullScreen());
+    EXPECT_TRUE(ui().tabMain->isVisible());
+    EXPECT_EQ(form->geometry(), QRect(40, 50, 700, 500));
+}
+
+// The timers move the view through the scroll bar and the keys, which full
+// screen hides but does not take away.
+TEST_F(MainFormComfortTest, AutomaticScrollingAndPageTurningGoOnInFullScreen)
+{
+    form->OpenFile(WriteGbk("书.txt", Chapter(400)));
+    ui().edtAutoScroll->setValue(5);
+    ui().edtAutoPage->setValue(1);
+    FocusText();
+    Key(Qt::Key_F11);
+    ASSERT_TRUE(WaitFor([&] { return form->isFullScreen() && !ui().bsSkinScrollBar1->isVisible(); }));
+    for (const int mode : {1, 2}) {
+        SCOPED_TRACE(mode == 1 ? "scrolling" : "page turning");
+        ui().cbbAutoDisplay->setCurrentIndex(mode);
+        emit ui().cbbAutoDisplay->activated(mode);
+        const int top = view()->topPosition();
+        EXPECT_TRUE(WaitFor([&] { return view()->topPosition() > top; }, 4000));
+    }
+    ui().cbbAutoDisplay->setCurrentIndex(0);
+    emit ui().cbbAutoDisplay->activated(0);
 }
