@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTime>
+#include <QDoubleSpinBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
@@ -13,6 +14,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSignalBlocker>
@@ -37,13 +39,16 @@
 #include "bookmarks/widgets/BookmarkManagerFormFM.h"
 #include "download/widgets/BookDownloadFormFM.h"
 #include "platform/widgets/FindDialog.h"
+#include "platform/widgets/Font.h"
 #include "platform/widgets/OpenDialog.h"
 #include "reader/AboutFormFM.h"
 #include "reader/Config.h"
 #include "reader/Display.h"
 #include "reader/ProductConstants.h"
 #include "reader/ReadingState.h"
+#include "reader/ReadingThemes.h"
 #include "view/ChapterPanel.h"
+#include "view/ReadingLayout.h"
 #include "view/TextView.h"
 #include "view/text/BookChapters.h"
 
@@ -199,9 +204,30 @@ void TMainForm::ConnectReadingEvents()
 
 void TMainForm::ConnectDisplayEvents()
 {
-    connect(ui.btnDispalyFont, &QPushButton::clicked, this, [this] { FDisplay->ChooseFont(); });
-    connect(ui.btnBackColor, &QPushButton::clicked, this, [this] { FDisplay->ChooseBackColor(); });
-    connect(ui.btnFontColor, &QPushButton::clicked, this, [this] { FDisplay->ChooseFontColor(); });
+    // The font dialog offers the text colour too. The theme shown follows
+    // the colours even when Config.ini could not be written.
+    connect(ui.btnDispalyFont, &QPushButton::clicked, this, [this] {
+        const auto follow = qScopeGuard([this] { ShowThemeOfColors(); });
+        FDisplay->ChooseFont();
+    });
+    connect(ui.btnBackColor, &QPushButton::clicked, this, [this] {
+        const auto follow = qScopeGuard([this] { ShowThemeOfColors(); });
+        FDisplay->ChooseBackColor();
+    });
+    connect(ui.btnFontColor, &QPushButton::clicked, this, [this] {
+        const auto follow = qScopeGuard([this] { ShowThemeOfColors(); });
+        FDisplay->ChooseFontColor();
+    });
+    connect(ui.cbbTheme, &QComboBox::activated, this,
+            arx::Reported([this] { cbbThemeChange(ui.cbbTheme->currentIndex()); }));
+    connect(ui.edtLineSpacing, &QDoubleSpinBox::valueChanged, this, &TMainForm::ReadingLayoutChange);
+    connect(ui.edtParagraphSpacing, &QDoubleSpinBox::valueChanged, this, &TMainForm::ReadingLayoutChange);
+    connect(ui.edtLeftMargin, &QSpinBox::valueChanged, this, &TMainForm::ReadingLayoutChange);
+    connect(ui.edtRightMargin, &QSpinBox::valueChanged, this, &TMainForm::ReadingLayoutChange);
+    connect(ui.chkFirstLineIndent, &QCheckBox::toggled, this, &TMainForm::ReadingLayoutChange);
+    connect(ui.btnFullScreen, &QPushButton::clicked, this, &TMainForm::ToggleFullScreen);
+    connect(ui.acFullScreen, &QAction::triggered, this, &TMainForm::ToggleFullScreen);
+    connect(ui.acLeaveFullScreen, &QAction::triggered, this, &TMainForm::LeaveFullScreen);
     connect(ui.cbbAutoDisplay, &QComboBox::activated, this, &TMainForm::cbbAutoDisplayChange);
     connect(ui.edtAutoScroll, &QSpinBox::valueChanged, this, &TMainForm::edtAutoScrollChange);
     connect(ui.edtAutoPage, &QSpinBox::valueChanged, this, &TMainForm::edtAutoPageChange);
@@ -281,6 +307,8 @@ void TMainForm::InitDisplay()
     ui.chkStatusLine->setChecked(FReading->StatusLine);
     ui.lblStatus->setVisible(FReading->StatusLine);
     UpdateReadingStatus();
+    ShowReadingLayout();
+    ShowThemeOfColors();
 }
 
 // A place saved on a screen that is gone would put the window out of reach.
@@ -332,7 +360,8 @@ void TMainForm::OpenAtStart(const QString& argument)
 void TMainForm::OpenHandedOver(const QString& name)
 {
     if (isMinimized()) {
-        showNormal();
+        // Back to what it was before, full screen or maximized included.
+        setWindowState(windowState() & ~Qt::WindowMinimized);
     }
     raise();
     activateWindow();
@@ -427,8 +456,12 @@ void TMainForm::NoteReadingPlace()
 
 void TMainForm::SaveReadingState()
 {
-    const bool maximized = isMaximized();
-    FReading->Window = {maximized ? normalGeometry() : geometry(), maximized};
+    if (FFullScreen) {
+        FReading->Window = {FBeforeFullScreen.Geometry, FBeforeFullScreen.Maximized};
+    } else {
+        const bool maximized = isMaximized();
+        FReading->Window = {maximized ? normalGeometry() : geometry(), maximized};
+    }
     FReading->Save();
 }
 
@@ -654,6 +687,112 @@ void TMainForm::chkStatusLineClick(bool checked)
     FReading->StatusLine = checked;
     UpdateReadingStatus();
     SaveReadingState();
+}
+
+// Layout as the display page shows it, on the view at once and on disk.
+void TMainForm::ReadingLayoutChange()
+{
+    TReadingLayout layout;
+    layout.lineSpacing = ui.edtLineSpacing->value();
+    layout.paragraphSpacing = ui.edtParagraphSpacing->value();
+    layout.leftMargin = ui.edtLeftMargin->value();
+    layout.rightMargin = ui.edtRightMargin->value();
+    layout.firstLineIndent = ui.chkFirstLineIndent->isChecked();
+    FReading->Layout = layout.clamped();
+    ui.bsSkinRichEdit1->setReadingLayout(FReading->Layout);
+    SaveReadingState();
+}
+
+// The remembered layout into the display page and onto the view, before
+// the first book is laid out.
+void TMainForm::ShowReadingLayout()
+{
+    const TReadingLayout& layout = FReading->Layout;
+    {
+        const QSignalBlocker blockLine(ui.edtLineSpacing);
+        const QSignalBlocker blockParagraph(ui.edtParagraphSpacing);
+        const QSignalBlocker blockLeft(ui.edtLeftMargin);
+        const QSignalBlocker blockRight(ui.edtRightMargin);
+        const QSignalBlocker blockIndent(ui.chkFirstLineIndent);
+        ui.edtLineSpacing->setValue(layout.lineSpacing);
+        ui.edtParagraphSpacing->setValue(layout.paragraphSpacing);
+        ui.edtLeftMargin->setValue(layout.leftMargin);
+        ui.edtRightMargin->setValue(layout.rightMargin);
+        ui.chkFirstLineIndent->setChecked(layout.firstLineIndent);
+    }
+    ui.bsSkinRichEdit1->setReadingLayout(layout);
+}
+
+// A theme is only its two colours, set and saved as the colour dialogs set
+// and save them; "自定义" leaves the colours as they are.
+void TMainForm::cbbThemeChange(int index)
+{
+    const auto follow = qScopeGuard([this] { ShowThemeOfColors(); });
+    const TReadingTheme* theme = FindReadingTheme(ui.cbbTheme->itemText(index));
+    if (!theme) {
+        return;
+    }
+    FDisplay->SetFontColor(BgrFromColor(theme->Font));
+    FDisplay->SetBackColor(BgrFromColor(theme->Back));
+    FDisplay->SaveSettings();
+}
+
+// The theme whose colours are on the page, else "自定义".
+void TMainForm::ShowThemeOfColors()
+{
+    const TReadingTheme* theme
+        = MatchReadingTheme(ColorFromBgr(FDisplay->GetFontColor()), ColorFromBgr(FDisplay->GetBackColor()));
+    const QSignalBlocker block(ui.cbbTheme);
+    ui.cbbTheme->setCurrentIndex(theme ? std::max(0, ui.cbbTheme->findText(theme->Name)) : 0);
+}
+
+void TMainForm::ToggleFullScreen()
+{
+    if (FFullScreen) {
+        LeaveFullScreen();
+    } else {
+        EnterFullScreen();
+    }
+}
+
+void TMainForm::EnterFullScreen()
+{
+    if (FFullScreen) {
+        return;
+    }
+    const bool maximized = isMaximized();
+    FBeforeFullScreen = {maximized ? normalGeometry() : geometry(), maximized, !ui.pnlBand->isHidden(),
+                         !ui.pnlChapters->isHidden(), !ui.bsSkinScrollBar1->isHidden()};
+    FFullScreen = true;
+    // The scroll bar only hides: automatic scrolling moves the view through
+    // it, whether it is seen or not.
+    ui.pnlBand->hide();
+    ui.pnlChapters->hide();
+    ui.bsSkinScrollBar1->hide();
+    ui.acLeaveFullScreen->setEnabled(true);
+    showFullScreen();
+    // The button that was pressed is gone; keys go on to the text.
+    ui.bsSkinRichEdit1->setViewFocus();
+}
+
+void TMainForm::LeaveFullScreen()
+{
+    if (!FFullScreen) {
+        return;
+    }
+    FFullScreen = false;
+    ui.acLeaveFullScreen->setEnabled(false);
+    if (FBeforeFullScreen.Maximized) {
+        showMaximized();
+    } else {
+        showNormal();
+        setGeometry(FBeforeFullScreen.Geometry);
+    }
+    ui.pnlBand->setVisible(FBeforeFullScreen.Band);
+    ui.pnlChapters->setVisible(FBeforeFullScreen.Chapters);
+    ui.bsSkinScrollBar1->setVisible(FBeforeFullScreen.ScrollBar);
+    UpdateReadingStatus();
+    ui.bsSkinRichEdit1->setViewFocus();
 }
 
 void TMainForm::mmTextCopyClick()

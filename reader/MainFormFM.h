@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QRect>
 #include <QString>
 #include <memory>
 
@@ -74,6 +75,15 @@ private:
     void ScanBook();
     void UpdateReadingStatus();
     void chkStatusLineClick(bool checked);
+    void ReadingLayoutChange();
+    void ShowReadingLayout();
+    void cbbThemeChange(int index);
+    void ShowThemeOfColors();
+    // Only the text and the status line on the whole screen, or back to the
+    // window as it was; never remembered across a restart.
+    void ToggleFullScreen();
+    void EnterFullScreen();
+    void LeaveFullScreen();
     void mmTextCopyClick();
     void btnBookmarkClick();
     void ArxDynamicMenuBookmarkLoad(QObject* Sender);
@@ -123,6 +133,17 @@ private:
     qint64 FShownModified = 0;
     QString FShownChapterRule;
     QTimer* FFindHintTimer = nullptr;
+    // The window as it was before full screen, to go back to it and to be
+    // remembered instead of the screen-filling geometry.
+    struct TBeforeFullScreen {
+        QRect Geometry;
+        bool Maximized = false;
+        bool Band = true;
+        bool Chapters = false;
+        bool ScrollBar = true;
+    };
+    bool FFullScreen = false;
+    TBeforeFullScreen FBeforeFullScreen;
     // Shared with the probe's thread, which may outlive the window.
     std::shared_ptr<TSiteProbe> FSiteProbe;
 };

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -22,7 +23,9 @@
 #include "platform/widgets/FindDialog.h"
 #include "platform/widgets/FontDialog.h"
 #include "platform/widgets/OpenDialog.h"
+#include "reader/ReadingThemes.h"
 #include "view/ChapterPanel.h"
+#include "view/ReadingLayout.h"
 #include "view/TextView.h"
 #include "view/TextViewFactory.h"
 #include "view/text/BookChapters.h"
@@ -67,6 +70,30 @@ QWidget* MakeButtonRow(QWidget* page, std::initializer_list<QWidget*> controls)
     return page;
 }
 
+QDoubleSpinBox* MakeSpacingField(double minimum, double maximum, QWidget* parent)
+{
+    auto* field = new QDoubleSpinBox(parent);
+    field->setRange(minimum, maximum);
+    field->setDecimals(1);
+    field->setSingleStep(0.1);
+    return field;
+}
+
+QSpinBox* MakeMarginField(QWidget* parent)
+{
+    auto* field = new QSpinBox(parent);
+    field->setRange(0, TReadingLayout::MaxMargin);
+    field->setToolTip(QStringLiteral("像素"));
+    return field;
+}
+
+QLabel* MakeLabel(const char* caption, QWidget* buddy, QWidget* parent)
+{
+    auto* label = new QLabel(QString::fromUtf8(caption), parent);
+    label->setBuddy(buddy);
+    return label;
+}
+
 QAction* AddItem(QMenu* menu, const char* caption)
 {
     return menu->addAction(QString::fromUtf8(caption));
@@ -81,10 +108,10 @@ void TMainFormUi::Build(QMainWindow* form)
     auto* layout = new QVBoxLayout(central);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    auto* band = new QWidget(central);
-    band->setFixedHeight(kBandHeight);
-    BuildBand(band);
-    layout->addWidget(band);
+    pnlBand = new QWidget(central);
+    pnlBand->setFixedHeight(kBandHeight);
+    BuildBand(pnlBand);
+    layout->addWidget(pnlBand);
     layout->addWidget(BuildReadingArea(central), 1);
     form->setCentralWidget(central);
     BuildMenus(form);
@@ -171,15 +198,62 @@ QWidget* TMainFormUi::BuildDisplayPage()
     chkRememberPlace->setChecked(true);
     chkStatusLine = new QCheckBox(QStringLiteral("显示状态栏"), page);
     chkStatusLine->setChecked(true);
+    cbbTheme = new QComboBox(page);
+    cbbTheme->addItem(QStringLiteral("自定义"));
+    for (const TReadingTheme& theme : ReadingThemes()) {
+        cbbTheme->addItem(theme.Name);
+    }
+    lblTheme = MakeLabel("主题", cbbTheme, page);
+    btnFullScreen = MakeButton("全屏", page);
+    btnFullScreen->setToolTip(QStringLiteral("F11；Esc 退出"));
+    edtLineSpacing = MakeSpacingField(TReadingLayout::MinLineSpacing, TReadingLayout::MaxLineSpacing, page);
+    lblLineSpacing = MakeLabel("行距", edtLineSpacing, page);
+    edtParagraphSpacing = MakeSpacingField(0.0, TReadingLayout::MaxParagraphSpacing, page);
+    lblParagraphSpacing = MakeLabel("段距", edtParagraphSpacing, page);
+    chkFirstLineIndent = new QCheckBox(QStringLiteral("首行缩进"), page);
+    edtLeftMargin = MakeMarginField(page);
+    lblLeftMargin = MakeLabel("左边距", edtLeftMargin, page);
+    edtRightMargin = MakeMarginField(page);
+    lblRightMargin = MakeLabel("右边距", edtRightMargin, page);
+
+    // Three rows, as on the reading page, so the band keeps its height:
+    // colours and the window, then the lines, then the page's edges and
+    // the two switches.
     auto* grid = new QGridLayout(page);
-    grid->setContentsMargins(8, 8, 8, 4);
-    grid->addWidget(btnDispalyFont, 0, 0);
-    grid->addWidget(btnBackColor, 0, 1);
-    grid->addWidget(btnFontColor, 0, 2);
-    grid->addWidget(chkRememberPlace, 1, 0, 1, 2);
-    grid->addWidget(chkStatusLine, 1, 2, 1, 2);
-    grid->setColumnStretch(3, 1);
-    grid->setRowStretch(2, 1);
+    grid->setContentsMargins(4, 4, 4, 4);
+    grid->setHorizontalSpacing(3);
+    grid->setVerticalSpacing(2);
+    grid->addWidget(btnDispalyFont, 0, 0, 1, 2);
+    grid->addWidget(btnBackColor, 0, 2, 1, 2);
+    grid->addWidget(btnFontColor, 0, 4, 1, 2);
+    grid->addWidget(btnFullScreen, 0, 6, 1, 2);
+    grid->addWidget(lblTheme, 1, 0);
+    grid->addWidget(cbbTheme, 1, 1);
+    grid->addWidget(lblLineSpacing, 1, 2);
+    grid->addWidget(edtLineSpacing, 1, 3);
+    grid->addWidget(lblParagraphSpacing, 1, 4);
+    grid->addWidget(edtParagraphSpacing, 1, 5);
+    grid->addWidget(chkFirstLineIndent, 1, 6, 1, 2);
+    grid->addWidget(lblLeftMargin, 2, 0);
+    grid->addWidget(edtLeftMargin, 2, 1);
+    grid->addWidget(lblRightMargin, 2, 2);
+    grid->addWidget(edtRightMargin, 2, 3);
+    grid->addWidget(chkRememberPlace, 2, 4, 1, 2);
+    grid->addWidget(chkStatusLine, 2, 6, 1, 2);
+    grid->setColumnStretch(8, 1);
+    grid->setRowStretch(3, 1);
+
+    QWidget::setTabOrder(btnDispalyFont, btnBackColor);
+    QWidget::setTabOrder(btnBackColor, btnFontColor);
+    QWidget::setTabOrder(btnFontColor, btnFullScreen);
+    QWidget::setTabOrder(btnFullScreen, cbbTheme);
+    QWidget::setTabOrder(cbbTheme, edtLineSpacing);
+    QWidget::setTabOrder(edtLineSpacing, edtParagraphSpacing);
+    QWidget::setTabOrder(edtParagraphSpacing, chkFirstLineIndent);
+    QWidget::setTabOrder(chkFirstLineIndent, edtLeftMargin);
+    QWidget::setTabOrder(edtLeftMargin, edtRightMargin);
+    QWidget::setTabOrder(edtRightMargin, chkRememberPlace);
+    QWidget::setTabOrder(chkRememberPlace, chkStatusLine);
     return page;
 }
 
@@ -281,6 +355,11 @@ void TMainFormUi::BuildKeys(QWidget* form)
     acFindNext = key(QKeySequence(Qt::Key_F3));
     acNextChapter = key(QKeySequence(Qt::CTRL | Qt::Key_PageDown));
     acPreviousChapter = key(QKeySequence(Qt::CTRL | Qt::Key_PageUp));
+    acFullScreen = key(QKeySequence(Qt::Key_F11));
+    // Esc means nothing else to the window, but it should not swallow the
+    // key while there is no full screen to leave.
+    acLeaveFullScreen = key(QKeySequence(Qt::Key_Escape));
+    acLeaveFullScreen->setEnabled(false);
 }
 
 void TMainFormUi::BuildComponents(QMainWindow* form)

@@ -3,6 +3,7 @@
 class QAction;
 class QCheckBox;
 class QComboBox;
+class QDoubleSpinBox;
 class QLabel;
 class QMainWindow;
 class QMenu;
@@ -26,7 +27,8 @@ class TTextView;
 // The main window's controls, as its form describes them: built once by
 // Build, owned by the window through Qt's parent links.
 struct TMainFormUi {
-    // The band across the top.
+    // The band across the top: the tabs and the advertisement beside them.
+    QWidget* pnlBand = nullptr;
     QTabWidget* tabMain = nullptr;
     QWidget* pnlAd = nullptr;
     TArxAdImage* ArxAdImage1 = nullptr;
@@ -50,6 +52,18 @@ struct TMainFormUi {
     QPushButton* btnFontColor = nullptr;
     QCheckBox* chkRememberPlace = nullptr;
     QCheckBox* chkStatusLine = nullptr;
+    QLabel* lblTheme = nullptr;
+    QComboBox* cbbTheme = nullptr;
+    QPushButton* btnFullScreen = nullptr;
+    QLabel* lblLineSpacing = nullptr;
+    QDoubleSpinBox* edtLineSpacing = nullptr;
+    QLabel* lblParagraphSpacing = nullptr;
+    QDoubleSpinBox* edtParagraphSpacing = nullptr;
+    QLabel* lblLeftMargin = nullptr;
+    QSpinBox* edtLeftMargin = nullptr;
+    QLabel* lblRightMargin = nullptr;
+    QSpinBox* edtRightMargin = nullptr;
+    QCheckBox* chkFirstLineIndent = nullptr;
     // "搜索"
     QPushButton* btnFind = nullptr;
     QPushButton* btnDownloadBook = nullptr;
@@ -67,12 +81,15 @@ struct TMainFormUi {
     QLabel* lblStatus = nullptr;
 
     // Keys: Ctrl+O opens, Ctrl+F finds, F3 finds the next, Ctrl+PageDown
-    // and Ctrl+PageUp go to the next and the previous chapter.
+    // and Ctrl+PageUp go to the next and the previous chapter, F11 goes into
+    // and out of full screen, Esc out of it (enabled only there).
     QAction* acOpen = nullptr;
     QAction* acFind = nullptr;
     QAction* acFindNext = nullptr;
     QAction* acNextChapter = nullptr;
     QAction* acPreviousChapter = nullptr;
+    QAction* acFullScreen = nullptr;
+    QAction* acLeaveFullScreen = nullptr;
 
     // Popup menus.
     QMenu* pmChartsetCode = nullptr;

@@ -62,6 +62,15 @@ QString UnescapePath(QStringView value)
     return path;
 }
 
+// The text's own decimal point, whatever the desktop's language: the file
+// travels between machines.
+bool ToDouble(QStringView text, double& value)
+{
+    bool ok = false;
+    value = text.trimmed().toDouble(&ok);
+    return ok;
+}
+
 bool ToInt64(QStringView text, qint64& value)
 {
     bool ok = false;
@@ -89,6 +98,38 @@ QRect ToGeometry(QStringView text)
         }
     }
     return numbers[2] > 0 && numbers[3] > 0 ? QRect(numbers[0], numbers[1], numbers[2], numbers[3]) : QRect();
+}
+
+// One layout key of the [Reading] section; a value that is no number keeps
+// the default, one out of range is brought into it when the whole is read.
+void ReadLayoutKey(TReadingLayout& layout, QStringView key, QStringView value)
+{
+    const TReadingLayout defaults;
+    if (key == u"LineSpacing") {
+        if (!ToDouble(value, layout.lineSpacing)) {
+            layout.lineSpacing = defaults.lineSpacing;
+        }
+    } else if (key == u"ParagraphSpacing") {
+        if (!ToDouble(value, layout.paragraphSpacing)) {
+            layout.paragraphSpacing = defaults.paragraphSpacing;
+        }
+    } else if (key == u"LeftMargin") {
+        if (!ToInt(value, layout.leftMargin)) {
+            layout.leftMargin = defaults.leftMargin;
+        }
+    } else if (key == u"RightMargin") {
+        if (!ToInt(value, layout.rightMargin)) {
+            layout.rightMargin = defaults.rightMargin;
+        }
+    } else if (key == u"FirstLineIndent") {
+        layout.firstLineIndent = value.trimmed() == u"1";
+    }
+}
+
+// Short and exact for what the spin boxes offer: 1.8 is written "1.8".
+QString SpacingText(double value)
+{
+    return QString::number(value, 'g', 4);
 }
 
 // One key of a [Book] section; a value that is no number spoils the place.
@@ -139,6 +180,7 @@ TReadingState::TReadingState(const QString& fileName)
     if (FDamaged) {
         Remember = true;
         StatusLine = true;
+        Layout = {};
         Window = {};
         FBooks.clear();
         return;
@@ -195,6 +237,8 @@ bool TReadingState::Parse(const QByteArray& bytes)
             Remember = value.trimmed() != u"0";
         } else if (section == kReadingSection && key == u"StatusLine") {
             StatusLine = value.trimmed() != u"0";
+        } else if (section == kReadingSection) {
+            ReadLayoutKey(Layout, key, value);
         } else if (section == kWindowSection && key == u"Geometry") {
             Window.Geometry = ToGeometry(value);
         } else if (section == kWindowSection && key == u"Maximized") {
@@ -211,6 +255,7 @@ bool TReadingState::Parse(const QByteArray& bytes)
         }
     }
     AdoptBooksBehindOurs(places);
+    Layout = Layout.clamped();
     return true;
 }
 
@@ -284,9 +329,16 @@ bool TReadingState::Save()
 
 QByteArray TReadingState::ToBytes() const
 {
+    const TReadingLayout layout = Layout.clamped();
     QStringList lines{QStringLiteral("; 阅读位置与窗口位置，UTF-8"), u'[' + kReadingSection + u']',
                       QStringLiteral("Remember=%1").arg(Remember ? 1 : 0),
-                      QStringLiteral("StatusLine=%1").arg(StatusLine ? 1 : 0), QString(),
+                      QStringLiteral("StatusLine=%1").arg(StatusLine ? 1 : 0),
+                      QStringLiteral("LineSpacing=") + SpacingText(layout.lineSpacing),
+                      QStringLiteral("ParagraphSpacing=") + SpacingText(layout.paragraphSpacing),
+                      QStringLiteral("LeftMargin=%1").arg(layout.leftMargin),
+                      QStringLiteral("RightMargin=%1").arg(layout.rightMargin),
+                      QStringLiteral("FirstLineIndent=%1").arg(layout.firstLineIndent ? 1 : 0),
+                      QString(),
                       u'[' + kWindowSection + u']'};
     if (!Window.Geometry.isNull()) {
         const QRect& g = Window.Geometry;

@@ -5,6 +5,8 @@
 #include <QString>
 #include <vector>
 
+#include "view/ReadingLayout.h"
+
 // Where a book was left: the first character at the top of the view, the
 // encoding the reader chose for it, and the file as it was then.
 struct TBookPlace {
@@ -32,7 +34,8 @@ struct TWindowPlace {
 
 // What the reader remembers between sessions beyond Config.ini, whose
 // layout stays as it always was: reading places of the latest books, the
-// window's place, and whether places are remembered at all. Kept in a UTF-8
+// window's place, whether places are remembered at all, and how the text is
+// set on the page. Kept in a UTF-8
 // file of its own (Reading.ini), written whole and atomically.
 //
 // A file that cannot be read or makes no sense counts as damaged: the
@@ -50,6 +53,9 @@ public:
     bool Remember = true;
     // Whether the line under the view shows the chapter and the percentage.
     bool StatusLine = true;
+    // Spacing, margins and indent of the text; each value that cannot be
+    // read is left at its default, the rest of the file stays good.
+    TReadingLayout Layout;
     TWindowPlace Window;
 
     // The place of a book by its path as given (made absolute), or null.

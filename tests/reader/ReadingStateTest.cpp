@@ -4,6 +4,7 @@
 #include <QFile>
 
 #include "reader/ReadingState.h"
+#include "tests/reader/ReadingLayoutPrinter.h"
 #include "tests/support/TempAppDir.h"
 
 namespace {
@@ -77,7 +78,7 @@ TEST(ReadingState, UnknownKeysAreIgnoredAndASpoiledPlaceIsDropped)
 // is until it can be read again or is gone.
 TEST(ReadingState, DamagedFileIsNeitherUsedNorWrittenOver)
 {
-    const QByteArray valid = "[Book]\nFile=/b/kept.txt\nPosition=3\n";
+    const QByteArray valid = "[Reading]\nLineSpacing=2\n[Book]\nFile=/b/kept.txt\nPosition=3\n";
     const struct {
         const char* what;
         QByteArray bytes;
@@ -95,6 +96,7 @@ TEST(ReadingState, DamagedFileIsNeitherUsedNorWrittenOver)
         EXPECT_TRUE(state.Damaged());
         EXPECT_TRUE(state.Books().empty());
         EXPECT_TRUE(state.Remember);
+        EXPECT_EQ(state.Layout, TReadingLayout{});
         state.Record(Place(app.file("new.txt"), 8));
         EXPECT_FALSE(state.Save());
         EXPECT_EQ(app.read("Reading.ini"), c.bytes);
@@ -119,4 +121,62 @@ TEST(ReadingState, UnreadableOrRemovedFile)
     ASSERT_TRUE(QDir().rmdir(app.file("Reading.ini")));
     EXPECT_TRUE(state.Save()) << "written once the obstacle is gone";
     EXPECT_EQ(TReadingState(app.file("Reading.ini")).LastBook(), app.file("new.txt"));
+}
+
+TEST(ReadingState, LayoutComesBackAsWritten)
+{
+    TempAppDir app;
+    const TReadingLayout layout{.lineSpacing = 1.8,
+                                .paragraphSpacing = 0.5,
+                                .leftMargin = 40,
+                                .rightMargin = 120,
+                                .firstLineIndent = true};
+    {
+        TReadingState state(app.file("Reading.ini"));
+        state.Layout = layout;
+        state.Record(Place(app.file("a.txt"), 5));
+        ASSERT_TRUE(state.Save());
+    }
+    const QByteArray bytes = app.read("Reading.ini");
+    for (const char* line : {"\nLineSpacing=1.8\n", "\nParagraphSpacing=0.5\n", "\nLeftMargin=40\n",
+                             "\nRightMargin=120\n", "\nFirstLineIndent=1\n"}) {
+        EXPECT_TRUE(bytes.contains(line)) << line;
+    }
+    EXPECT_LT(bytes.indexOf("LineSpacing="), bytes.indexOf("[Window]")) << "under [Reading]";
+    const TReadingState state(app.file("Reading.ini"));
+    EXPECT_EQ(state.Layout, layout);
+    EXPECT_EQ(state.LastBook(), app.file("a.txt"));
+}
+
+// One value the reader cannot use costs that value, not the file.
+TEST(ReadingState, LayoutValuesOutOfRangeOrUnreadableFallBack)
+{
+    const TReadingLayout defaults;
+    const struct {
+        const char* what;
+        QByteArray lines;
+        TReadingLayout expected;
+    } cases[] = {
+        {"a file from before the layout", "", defaults},
+        {"above the ranges", "LineSpacing=9\nParagraphSpacing=7.5\nLeftMargin=1000\nRightMargin=401\n",
+         {.lineSpacing = 3.0, .paragraphSpacing = 3.0, .leftMargin = 400, .rightMargin = 400}},
+        {"below the ranges", "LineSpacing=0.2\nParagraphSpacing=-1\nLeftMargin=-5\nRightMargin=-1\n",
+         {.lineSpacing = 1.0, .paragraphSpacing = 0.0, .leftMargin = 0, .rightMargin = 0}},
+        {"no numbers",
+         "LineSpacing=abc\nParagraphSpacing=1,5\nLeftMargin=4O\nRightMargin=\nFirstLineIndent=yes\n", defaults},
+        {"not finite", "LineSpacing=nan\nParagraphSpacing=inf\n", defaults},
+        {"beyond an int", "LeftMargin=99999999999\nRightMargin=12\n", {.rightMargin = 12}},
+        {"bad beside good, spaced", "LineSpacing = 2.5 \nParagraphSpacing=x\nFirstLineIndent = 1\n",
+         {.lineSpacing = 2.5, .firstLineIndent = true}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempAppDir app;
+        app.write("Reading.ini", "[Reading]\nRemember=0\n" + c.lines + "[Book]\nFile=/b/x.txt\nPosition=3\n");
+        const TReadingState state(app.file("Reading.ini"));
+        EXPECT_FALSE(state.Damaged());
+        EXPECT_FALSE(state.Remember);
+        EXPECT_EQ(state.Books().size(), 1u);
+        EXPECT_EQ(state.Layout, c.expected);
+    }
 }
