@@ -207,15 +207,15 @@ void TMainForm::ConnectDisplayEvents()
     // The font dialog offers the text colour too. The theme shown follows
     // the colours even when Config.ini could not be written.
     connect(ui.btnDispalyFont, &QPushButton::clicked, this, [this] {
-        const auto follow = qScopeGuard([this] { ShowThemeOfColors(); });
+        const auto follow = qScopeGuard([this] { FollowReadingColors(); });
         FDisplay->ChooseFont();
     });
     connect(ui.btnBackColor, &QPushButton::clicked, this, [this] {
-        const auto follow = qScopeGuard([this] { ShowThemeOfColors(); });
+        const auto follow = qScopeGuard([this] { FollowReadingColors(); });
         FDisplay->ChooseBackColor();
     });
     connect(ui.btnFontColor, &QPushButton::clicked, this, [this] {
-        const auto follow = qScopeGuard([this] { ShowThemeOfColors(); });
+        const auto follow = qScopeGuard([this] { FollowReadingColors(); });
         FDisplay->ChooseFontColor();
     });
     connect(ui.cbbTheme, &QComboBox::activated, this,
@@ -308,7 +308,7 @@ void TMainForm::InitDisplay()
     ui.lblStatus->setVisible(FReading->StatusLine);
     UpdateReadingStatus();
     ShowReadingLayout();
-    ShowThemeOfColors();
+    FollowReadingColors();
 }
 
 // A place saved on a screen that is gone would put the window out of reach.
@@ -727,7 +727,7 @@ void TMainForm::ShowReadingLayout()
 // and save them; "自定义" leaves the colours as they are.
 void TMainForm::cbbThemeChange(int index)
 {
-    const auto follow = qScopeGuard([this] { ShowThemeOfColors(); });
+    const auto follow = qScopeGuard([this] { FollowReadingColors(); });
     const TReadingTheme* theme = FindReadingTheme(ui.cbbTheme->itemText(index));
     if (!theme) {
         return;
@@ -738,12 +738,20 @@ void TMainForm::cbbThemeChange(int index)
 }
 
 // The theme whose colours are on the page, else "自定义".
-void TMainForm::ShowThemeOfColors()
+void TMainForm::FollowReadingColors()
 {
-    const TReadingTheme* theme
-        = MatchReadingTheme(ColorFromBgr(FDisplay->GetFontColor()), ColorFromBgr(FDisplay->GetBackColor()));
+    const QColor font = ColorFromBgr(FDisplay->GetFontColor());
+    const QColor back = ColorFromBgr(FDisplay->GetBackColor());
+    const TReadingTheme* theme = MatchReadingTheme(font, back);
     const QSignalBlocker block(ui.cbbTheme);
     ui.cbbTheme->setCurrentIndex(theme ? std::max(0, ui.cbbTheme->findText(theme->Name)) : 0);
+    // The line under the text is part of the page: a bright bar under a
+    // night page would glare, above all in full screen.
+    QPalette palette = ui.lblStatus->palette();
+    palette.setColor(QPalette::Window, back);
+    palette.setColor(QPalette::WindowText, font);
+    ui.lblStatus->setPalette(palette);
+    ui.lblStatus->setAutoFillBackground(true);
 }
 
 void TMainForm::ToggleFullScreen()

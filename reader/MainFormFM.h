@@ -78,7 +78,7 @@ private:
     void ReadingLayoutChange();
     void ShowReadingLayout();
     void cbbThemeChange(int index);
-    void ShowThemeOfColors();
+    void FollowReadingColors();
     // Only the text and the status line on the whole screen, or back to the
     // window as it was; never remembered across a restart.
     void ToggleFullScreen();

@@ -168,6 +168,9 @@ TEST_F(MainFormComfortTest, ThemeSetsTheColoursAsTheColourDialogsDoAndTheComboFo
 
     Pick(ui().cbbTheme, QStringLiteral("夜间"));
     EXPECT_EQ(BackgroundPixel(), qRgb(0x1E, 0x1E, 0x1E));
+    const QImage status = ui().lblStatus->grab().toImage();
+    EXPECT_EQ(status.pixel(status.width() - 1, status.height() - 1), qRgb(0x1E, 0x1E, 0x1E))
+        << "the status line is part of the night page";
     AnswerColourDialog(QColor(0x2B, 0x3A, 0x2B));
     ui().btnFontColor->click();
     EXPECT_EQ(ui().cbbTheme->currentText(), QStringLiteral("自定义")) << "night's page under another text colour";
