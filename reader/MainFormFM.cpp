@@ -67,6 +67,8 @@ const QString kMissingFileSuffix = QStringLiteral(" 文件不存在!");
 // Reading places reach the disk at least this often, so a crash costs at
 // most this much reading.
 constexpr int kReadingSaveInterval = 60 * 1000;
+// The reading layout is written this long after its last change.
+constexpr int kLayoutSaveDelay = 500;
 // Search engines read a few hundred characters of a query at most, and the
 // desktop cannot hand on an address of megabytes: a whole book selected
 // would freeze the window while its address is built, then fail to open.
@@ -130,6 +132,10 @@ TMainForm::TMainForm(QWidget* parent)
     ArxDynamicMenuBookmark = new TArxDynamicMenu(this);
     ArxDynamicMenuBookmark->SetPopupMenu(ui.pmBookmark);
     ui.BookChapters->SetRulesFile(GetChapterRulesFileName());
+    FLayoutSaveTimer = new QTimer(this);
+    FLayoutSaveTimer->setSingleShot(true);
+    FLayoutSaveTimer->setInterval(kLayoutSaveDelay);
+    connect(FLayoutSaveTimer, &QTimer::timeout, this, &TMainForm::SaveReadingState);
     FFindHintTimer = new QTimer(this);
     FFindHintTimer->setSingleShot(true);
     FFindHintTimer->setInterval(kFindHintTime);
@@ -700,7 +706,9 @@ void TMainForm::ReadingLayoutChange()
     layout.firstLineIndent = ui.chkFirstLineIndent->isChecked();
     FReading->Layout = layout.clamped();
     ui.bsSkinRichEdit1->setReadingLayout(FReading->Layout);
-    SaveReadingState();
+    // A held spin-box arrow changes the layout many times a second; the
+    // file is written once it rests.
+    FLayoutSaveTimer->start();
 }
 
 // The remembered layout into the display page and onto the view, before

@@ -133,6 +133,7 @@ private:
     qint64 FShownModified = 0;
     QString FShownChapterRule;
     QTimer* FFindHintTimer = nullptr;
+    QTimer* FLayoutSaveTimer = nullptr;
     // The window as it was before full screen, to go back to it and to be
     // remembered instead of the screen-filling geometry.
     struct TBeforeFullScreen {

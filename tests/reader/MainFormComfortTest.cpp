@@ -139,7 +139,8 @@ TEST_F(MainFormComfortTest, LayoutGoesToTheViewAtOnceAndComesBackFirstAfterARest
     Restart();
     ui().edtLineSpacing->stepBy(8); // eight steps of 0.1, as the arrow keys take them
     EXPECT_EQ(noted->Layout->lineSpacing, 1.8);
-    EXPECT_TRUE(app.read("Reading.ini").contains("\nLineSpacing=1.8\n")) << "kept at once, not at exit";
+    EXPECT_TRUE(WaitFor([&] { return app.read("Reading.ini").contains("\nLineSpacing=1.8\n"); }, 3000))
+        << "kept as soon as the arrows rest, not at exit";
     ui().edtParagraphSpacing->setValue(0.5);
     ui().edtLeftMargin->setValue(40);
     ui().edtRightMargin->setValue(60);
