@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QWidget>
+#include <algorithm>
 
 namespace {
 
@@ -32,9 +33,19 @@ void TGlyphWarmer::Start(const QFont& font)
         return;
     }
     FFont = font;
-    FNext = 0;
+    FFrom = FNext = 0;
+    FWrapped = true;
     FSeen.assign(0x10000, false);
     FTimer.start();
+}
+
+void TGlyphWarmer::MoveTo(qsizetype from)
+{
+    if (Done()) {
+        return;
+    }
+    FFrom = FNext = std::clamp<qsizetype>(from, 0, FText.size());
+    FWrapped = FFrom == 0;
 }
 
 void TGlyphWarmer::Stop()
@@ -52,9 +63,13 @@ void TGlyphWarmer::Step()
         if (!characters.isEmpty()) {
             Draw(characters);
         }
-        if (FNext >= FText.size()) {
-            Stop();
-            return;
+        if (FNext >= PassEnd()) {
+            if (FWrapped) {
+                Stop();
+                return;
+            }
+            FWrapped = true;
+            FNext = 0;
         }
     }
 }
@@ -65,7 +80,7 @@ void TGlyphWarmer::Step()
 QString TGlyphWarmer::NewCharacters(qsizetype limit)
 {
     QString found;
-    const qsizetype end = std::min(FText.size(), FNext + kScanSlice);
+    const qsizetype end = std::min(PassEnd(), FNext + kScanSlice);
     const QChar* data = FText.constData();
     for (; FNext < end && found.size() < limit; ++FNext) {
         const char16_t c = data[FNext].unicode();
@@ -75,6 +90,13 @@ QString TGlyphWarmer::NewCharacters(qsizetype limit)
         }
     }
     return found;
+}
+
+// The first pass runs to the text's end, the second up to where the first
+// began; an edit may have moved either.
+qsizetype TGlyphWarmer::PassEnd() const
+{
+    return FWrapped && FFrom > 0 ? std::min(FFrom, FText.size()) : FText.size();
 }
 
 void TGlyphWarmer::Draw(const QString& characters)

@@ -27,18 +27,25 @@ public:
 
     // Starts over with the text from its start, in this font.
     void Start(const QFont& font);
+    // Goes on from `from` to the text's end, the pages a reader turns to
+    // next, then round from its start; what was drawn stays drawn.
+    void MoveTo(qsizetype from);
     void Stop();
     bool Done() const { return !FTimer.isActive(); }
 
 private:
     void Step();
     QString NewCharacters(qsizetype limit);
+    qsizetype PassEnd() const;
     void Draw(const QString& characters);
 
     QWidget* FView;
     const QString& FText;
     QFont FFont;
     qsizetype FNext = 0;
+    // Where the scan began, and whether it has gone round to the start.
+    qsizetype FFrom = 0;
+    bool FWrapped = false;
     std::vector<bool> FSeen;
     QTimer FTimer;
 };

@@ -136,6 +136,7 @@ void TReaderView::setText(const QString& text)
     syncScrollBar();
     requestPaint();
     FGlyphWarmer->Start(FLayouts.font());
+    FWarmFromTop = true;
 }
 
 QString TReaderView::text() const
@@ -247,6 +248,7 @@ void TReaderView::setViewFont(const QFont& font)
     syncScrollBar();
     requestPaint();
     FGlyphWarmer->Start(FLayouts.font());
+    FWarmFromTop = true;
 }
 
 void TReaderView::setFontColor(const QColor& color)
@@ -725,6 +727,12 @@ void TReaderView::paintEvent(QPaintEvent* event)
     }
     painter.end();
     FLayouts.trim();
+    if (FWarmFromTop) {
+        // From the page on show, which may be a remembered place set after
+        // the text: the pages turned to next are warm first.
+        FWarmFromTop = false;
+        FGlyphWarmer->MoveTo(FPosition.anchor().position);
+    }
     if (FLayouts.realignPending()) {
         viewport()->update();
     }

@@ -146,6 +146,8 @@ private:
     int FUpdateDepth = 0;
 
     TGlyphWarmer* FGlyphWarmer;
+    // The first paint of a text or font shows where the warmer goes first.
+    bool FWarmFromTop = false;
     QBasicTimer FBlinkTimer;
     bool FCaretShown = true;
     QBasicTimer FWheelTimer;

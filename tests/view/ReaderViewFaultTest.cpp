@@ -465,6 +465,16 @@ TEST_F(ReaderViewFaultTest, GlyphWarmingSurvivesEditsAndNewTexts)
     ASSERT_EQ(view.textLength(), 10);
     EXPECT_TRUE(WaitFor([&] { return view.glyphsWarm(); }, 10000));
 
+    // Opened at a remembered place, it goes on from there and round from
+    // the start, which an edit may cut short.
+    view.setText(corpus() + corpus());
+    view.setTopPosition(int(corpus().size()) + 100);
+    WaitFor([] { return false; }, 5);
+    view.setSelStart(20);
+    view.setSelLength(view.textLength());
+    key(Qt::Key_Delete);
+    EXPECT_TRUE(WaitFor([&] { return view.glyphsWarm(); }, 10000));
+
     view.setText(corpus());
     QFont big = view.font();
     big.setPixelSize(200); // too big to be worth it
