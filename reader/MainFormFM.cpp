@@ -67,6 +67,8 @@ const QString kMissingFileSuffix = QStringLiteral(" 文件不存在!");
 // Reading places reach the disk at least this often, so a crash costs at
 // most this much reading.
 constexpr int kReadingSaveInterval = 60 * 1000;
+// The find hint's distance from the text's corner in full screen.
+constexpr int kFindHintInset = 8;
 // The reading layout is written this long after its last change.
 constexpr int kLayoutSaveDelay = 500;
 // Search engines read a few hundred characters of a query at most, and the
@@ -585,6 +587,14 @@ void TMainForm::FindNext()
 
 void TMainForm::ShowFindHint()
 {
+    // In full screen the band is hidden: the hint shows in the text's
+    // top right corner instead.
+    QWidget* host = FFullScreen ? ui.bsSkinRichEdit1->widget() : ui.pnlAd;
+    if (ui.lblFindHint->parentWidget() != host) {
+        ui.lblFindHint->setParent(host);
+    }
+    ui.lblFindHint->move(FFullScreen ? QPoint(host->width() - ui.lblFindHint->width() - kFindHintInset, kFindHintInset)
+                                     : ui.FindHintPlace);
     ui.lblFindHint->show();
     ui.lblFindHint->raise();
     FFindHintTimer->start();

@@ -136,7 +136,8 @@ void TMainFormUi::BuildBand(QWidget* band)
     lblFindHint->setStyleSheet(QStringLiteral("QLabel { background: #fff3c4; color: #8a5a00; border: 1px solid #e0c060;"
                                               " padding: 2px 10px; }"));
     lblFindHint->adjustSize();
-    lblFindHint->move(kAdLeft, 8);
+    FindHintPlace = QPoint(kAdLeft, 8);
+    lblFindHint->move(FindHintPlace);
     lblFindHint->hide();
 
     auto* layout = new QHBoxLayout(band);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QPoint>
+
 class QAction;
 class QCheckBox;
 class QComboBox;
@@ -34,6 +36,8 @@ struct TMainFormUi {
     TArxAdImage* ArxAdImage1 = nullptr;
     // "未找到", shown for a moment when a find-next finds nothing more.
     QLabel* lblFindHint = nullptr;
+    // Where the hint sits in the band.
+    QPoint FindHintPlace;
 
     // "阅读"
     QPushButton* btnOpen = nullptr;

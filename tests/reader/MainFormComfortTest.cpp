@@ -15,6 +15,7 @@
 #include <QTest>
 #include <optional>
 
+#include "platform/widgets/FindDialog.h"
 #include "platform/widgets/Modal.h"
 #include "reader/MainFormFM.h"
 #include "reader/ReadingState.h"
@@ -242,6 +243,13 @@ TEST_F(MainFormComfortTest, FullScreenShowsOnlyTheTextAndComesBackAsTheWindowWas
         EXPECT_TRUE(view()->widget()->isVisible());
         EXPECT_EQ(ui().lblStatus->isVisible(), c.statusLine);
         EXPECT_TRUE(WaitFor([&] { return view()->widget()->hasFocus(); }));
+        if (!c.byButton) {
+            ui().dlgFind1->SetFindText(QStringLiteral("书里没有的词"));
+            Key(Qt::Key_F3);
+            EXPECT_TRUE(ui().lblFindHint->isVisible()) << "\"未找到\" shows over the text";
+            EXPECT_TRUE(view()->widget()->rect().contains(
+                ui().lblFindHint->geometry().translated(ui().lblFindHint->parentWidget()->mapTo(view()->widget(), QPoint(0, 0)))));
+        }
 
         Key(c.leave);
         ASSERT_TRUE(WaitFor([&] { return !form->isFullScreen(); }));
