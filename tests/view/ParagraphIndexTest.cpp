@@ -127,6 +127,52 @@ TEST(ParagraphIndexTest, HugeParagraphIsCutAfterABlankNearTheLimit)
     EXPECT_EQ(index.blockStart(1), 61);
 }
 
+// A cut inside a long paragraph moves to where the lines wrap; a paragraph
+// break never moves, no block is left empty or grows past twice the limit,
+// and the cuts go back to where they were cut.
+TEST(ParagraphIndexTest, CutsMoveWithinTheirParagraphAndGoBack)
+{
+    TParagraphIndex index(10);
+    const QString text = QStringLiteral("x").repeated(35) + QStringLiteral("\r\n") + QStringLiteral("y").repeated(5);
+    index.build(text);
+    ASSERT_EQ(index.blockCount(), 5); // 0, 10, 20, 30 | 37
+    const struct {
+        int block;
+        int start;
+        bool moves;
+    } cases[] = {
+        {1, 7, true},    // back into the block before
+        {1, 13, true},   // on into its own block
+        {2, 13, false},  // would leave block 1 empty
+        {0, 3, false},   // the first block starts the text
+        {4, 36, false},  // after a paragraph break
+        {3, 31, true},   // the last piece of the paragraph
+        {3, 35, false},  // would leave it empty
+        {2, 39, false},  // beyond the paragraph
+    };
+    for (const auto& c : cases) {
+        const int was = index.blockStart(c.block);
+        EXPECT_EQ(index.moveCut(c.block, c.start), c.moves) << c.block << " to " << c.start;
+        if (c.moves) {
+            EXPECT_EQ(index.blockStart(c.block), c.start);
+            EXPECT_EQ(index.blockAt(c.start), c.block);
+        } else {
+            EXPECT_EQ(index.blockStart(c.block), was);
+        }
+    }
+    TParagraphIndex wide(10);
+    wide.build(QStringLiteral("z").repeated(60));
+    ASSERT_TRUE(wide.moveCut(2, 29));
+    EXPECT_FALSE(wide.moveCut(1, 25)) << "block 0 would hold more than twice the limit";
+    EXPECT_TRUE(wide.moveCut(1, 20));
+
+    index.restoreCuts();
+    for (int b = 0; b < 4; ++b) {
+        EXPECT_EQ(index.blockStart(b), 10 * b);
+    }
+    EXPECT_EQ(index.blockStart(4), 37);
+}
+
 // Random edits anywhere, including ones that join or split CR LF and
 // surrogate pairs, keep the index equal to a fresh build's paragraphs.
 TEST(ParagraphIndexTest, EditsKeepTheIndexRight)
