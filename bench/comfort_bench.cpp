@@ -30,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/ViewUnderTest.h"
 #include "platform/AppPaths.h"
 #include "platform/CodePage.h"
 #include "reader/MainFormFM.h"
@@ -40,10 +41,10 @@
 
 namespace {
 
+using namespace bench;
+
 const char* const Books[] = {"book8m.gbk.txt", "book40m.gbk.txt"};
 const char* const BigBook = "book40m.gbk.txt";
-// The main window's view area at its first size.
-const QSize ViewSize(655, 331);
 // One frame at 60 Hz: what scrolling, paging and a change of the layout
 // have to fit in so the reader sees no stall.
 constexpr double FrameMs = 16.0;
@@ -53,50 +54,6 @@ const double SpacingCycle[] = {2.2, 3.0, 1.0, 1.4, 1.8};
 constexpr int RandomPlaces = 5;
 // Page Downs after the first one whose cost is reported too.
 constexpr int LastPageDown = 10;
-
-TReadingLayout comfortableLayout()
-{
-    TReadingLayout layout;
-    layout.lineSpacing = 1.8;
-    layout.paragraphSpacing = 0;
-    layout.leftMargin = 4;
-    layout.rightMargin = 4;
-    layout.firstLineIndent = true;
-    return layout;
-}
-
-QString bookPath(const std::string& book)
-{
-    return QStringLiteral(READER_BENCH_BOOKS_DIR "/") + QString::fromStdString(book);
-}
-
-QString decodedBook(const std::string& book)
-{
-    static std::map<std::string, QString> decoded;
-    auto found = decoded.find(book);
-    if (found == decoded.end()) {
-        QFile file(bookPath(book));
-        if (!file.open(QIODevice::ReadOnly)) {
-            return {};
-        }
-        found = decoded.emplace(book, platform::decodeAnsi(file.readAll())).first;
-    }
-    return found->second;
-}
-
-QFont readingFont()
-{
-    QFont::insertSubstitutions(QStringLiteral("宋体"),
-                               {QStringLiteral("AR PL UMing CN"), QStringLiteral("WenQuanYi Micro Hei")});
-    QFont font(QStringLiteral("宋体"));
-    font.setPixelSize(14);
-    return font;
-}
-
-double elapsedMs(const QElapsedTimer& clock)
-{
-    return double(clock.nsecsElapsed()) / 1e6;
-}
 
 // Mean and worst of every figure, for the summary.
 struct TFigure {
@@ -122,60 +79,6 @@ struct TPositionCheck {
 };
 std::map<std::string, TPositionCheck> PositionChecks;
 
-// A shown view with the scroll bar the display controller would move: the
-// attached external bar for ours, the widget's own for QPlainTextEdit,
-// whose unit is a line. "plain" is the stock widget, "reader" ours with its
-// default layout, "comfort" ours with the comfortable one set before the
-// text arrives, as the window does with a saved setting. "comfort-unhinted"
-// is the last with a font that asks for no hinting: most of a glyph's first
-// drawing goes to FreeType's autohinter, which that skips.
-class TViewUnderTest {
-public:
-    explicit TViewUnderTest(const std::string& kind)
-    {
-        if (kind == "plain") {
-            auto* plain = new QPlainTextEdit;
-            FView.reset(plain);
-            plain->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-            plain->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-            plain->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-            plain->setFont(readingFont());
-            FSetText = [plain](const QString& text) { plain->setPlainText(text); };
-        } else {
-            FReader = new TReaderView;
-            FView.reset(FReader);
-            FBar = std::make_unique<QScrollBar>(Qt::Vertical);
-            QFont font = readingFont();
-            if (kind.ends_with("-unhinted")) {
-                font.setHintingPreference(QFont::PreferNoHinting);
-            }
-            FReader->setViewFont(font);
-            FReader->attachScrollBar(FBar.get());
-            if (kind.starts_with("comfort")) {
-                FReader->setReadingLayout(comfortableLayout());
-            }
-            TReaderView* reader = FReader;
-            FSetText = [reader](const QString& text) { reader->setText(text); };
-        }
-        FView->resize(ViewSize);
-        FView->show();
-        QCoreApplication::processEvents();
-    }
-
-    void setText(const QString& text) { FSetText(text); }
-    QScrollBar* bar() const { return FBar ? FBar.get() : FView->verticalScrollBar(); }
-    void paint() { FView->viewport()->repaint(); }
-    QWidget* keyTarget() { return FReader ? FReader->keyTarget() : FView.get(); }
-    // Ours only.
-    TReaderView* reader() const { return FReader; }
-
-private:
-    std::unique_ptr<QAbstractScrollArea> FView;
-    std::unique_ptr<QScrollBar> FBar;
-    TReaderView* FReader = nullptr;
-    std::function<void(const QString&)> FSetText;
-};
-
 template <typename Measure>
 void runTimed(benchmark::State& state, const std::string& key, Measure measure)
 {
@@ -184,15 +87,6 @@ void runTimed(benchmark::State& state, const std::string& key, Measure measure)
         Figures[key].add(ms);
         state.SetIterationTime(ms / 1000.0);
     }
-}
-
-bool haveBook(benchmark::State& state, const std::string& book)
-{
-    if (decodedBook(book).isEmpty()) {
-        state.SkipWithError("book missing: python3 ../shared/corpus/build_corpus.py bench/books");
-        return false;
-    }
-    return true;
 }
 
 // Runs what the event loop has queued (the estimate refinement after a

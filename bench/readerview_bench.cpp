@@ -20,6 +20,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/ViewUnderTest.h"
 #include "platform/AppPaths.h"
 #include "platform/CodePage.h"
 #include "reader/MainFormFM.h"
@@ -30,84 +31,12 @@
 
 namespace {
 
+using namespace bench;
+
 const char* const Books[] = {"book8m.gbk.txt", "book40m.gbk.txt"};
 const char* const Kinds[] = {"plain", "reader"};
-// The main window's view area at its first size.
-const QSize ViewSize(655, 331);
-
-QString bookPath(const std::string& book)
-{
-    return QStringLiteral(READER_BENCH_BOOKS_DIR "/") + QString::fromStdString(book);
-}
-
-QString decodedBook(const std::string& book)
-{
-    static std::map<std::string, QString> decoded;
-    auto found = decoded.find(book);
-    if (found == decoded.end()) {
-        QFile file(bookPath(book));
-        if (!file.open(QIODevice::ReadOnly)) {
-            return {};
-        }
-        found = decoded.emplace(book, platform::decodeAnsi(file.readAll())).first;
-    }
-    return found->second;
-}
-
-QFont readingFont()
-{
-    QFont::insertSubstitutions(QStringLiteral("宋体"),
-                               {QStringLiteral("AR PL UMing CN"), QStringLiteral("WenQuanYi Micro Hei")});
-    QFont font(QStringLiteral("宋体"));
-    font.setPixelSize(14);
-    return font;
-}
-
-// A shown view of either kind with the scroll bar the display controller
-// would move: the attached external bar for ours, the widget's own for
-// QPlainTextEdit, whose unit is a line.
-class TViewUnderTest {
-public:
-    explicit TViewUnderTest(const std::string& kind)
-    {
-        if (kind == "reader") {
-            auto* reader = new TReaderView;
-            FView.reset(reader);
-            FBar = std::make_unique<QScrollBar>(Qt::Vertical);
-            reader->setViewFont(readingFont());
-            reader->attachScrollBar(FBar.get());
-            FSetText = [reader](const QString& text) { reader->setText(text); };
-        } else {
-            auto* plain = new QPlainTextEdit;
-            FView.reset(plain);
-            plain->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-            plain->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-            plain->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-            plain->setFont(readingFont());
-            FSetText = [plain](const QString& text) { plain->setPlainText(text); };
-        }
-        FView->resize(ViewSize);
-        FView->show();
-        QCoreApplication::processEvents();
-    }
-
-    void setText(const QString& text) { FSetText(text); }
-    QScrollBar* bar() const { return FBar ? FBar.get() : FView->verticalScrollBar(); }
-    void paint() { FView->viewport()->repaint(); }
-
-private:
-    std::unique_ptr<QAbstractScrollArea> FView;
-    std::unique_ptr<QScrollBar> FBar;
-    std::function<void(const QString&)> FSetText;
-};
-
 // Mean milliseconds per benchmark, for the summary.
 std::map<std::string, double> Means;
-
-double elapsedMs(const QElapsedTimer& clock)
-{
-    return double(clock.nsecsElapsed()) / 1e6;
-}
 
 template <typename Measure>
 void runTimed(benchmark::State& state, const std::string& key, Measure measure)
@@ -119,15 +48,6 @@ void runTimed(benchmark::State& state, const std::string& key, Measure measure)
         state.SetIterationTime(ms / 1000.0);
     }
     Means[key] = total / double(state.iterations());
-}
-
-bool haveBook(benchmark::State& state, const std::string& book)
-{
-    if (decodedBook(book).isEmpty()) {
-        state.SkipWithError("book missing: python3 ../shared/corpus/build_corpus.py bench/books");
-        return false;
-    }
-    return true;
 }
 
 void SetTextAndPaint(benchmark::State& state, std::string kind, std::string book)
