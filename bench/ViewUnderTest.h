@@ -130,4 +130,53 @@ private:
     std::function<void(const QString&)> FSetText;
 };
 
+// Milliseconds to set the whole text of a new shown view and paint it.
+inline double setTextAndPaintMs(benchmark::State& state, const std::string& kind, const QString& text)
+{
+    state.PauseTiming();
+    auto view = std::make_unique<TViewUnderTest>(kind);
+    state.ResumeTiming();
+    QElapsedTimer clock;
+    clock.start();
+    view->setText(text);
+    view->paint();
+    const double ms = elapsedMs(clock);
+    state.PauseTiming();
+    view.reset();
+    state.ResumeTiming();
+    return ms;
+}
+
+// Milliseconds from the top of a freshly opened book to `where` (0..1 of
+// the bar's range), painted.
+inline double jumpAndPaintMs(benchmark::State& state, const std::string& kind, const QString& text, double where)
+{
+    state.PauseTiming();
+    auto view = std::make_unique<TViewUnderTest>(kind);
+    view->setText(text);
+    view->paint();
+    const int target = int(view->bar()->maximum() * where);
+    state.ResumeTiming();
+    QElapsedTimer clock;
+    clock.start();
+    view->bar()->setValue(target);
+    view->paint();
+    const double ms = elapsedMs(clock);
+    state.PauseTiming();
+    view.reset();
+    state.ResumeTiming();
+    return ms;
+}
+
+// Milliseconds of one tick of automatic scrolling, the bar's value plus one
+// (a pixel for ours, a line for the stock view), painted.
+inline double scrollStepMs(TViewUnderTest& view)
+{
+    QElapsedTimer clock;
+    clock.start();
+    view.bar()->setValue(view.bar()->value() + 1);
+    view.paint();
+    return elapsedMs(clock);
+}
+
 } // namespace bench

@@ -112,20 +112,8 @@ void SetTextAndPaint(benchmark::State& state, std::string kind, std::string book
         return;
     }
     const QString text = decodedBook(book);
-    runTimed(state, "settext/" + kind + "/" + book, [&](benchmark::State& s) {
-        s.PauseTiming();
-        auto view = std::make_unique<TViewUnderTest>(kind);
-        s.ResumeTiming();
-        QElapsedTimer clock;
-        clock.start();
-        view->setText(text);
-        view->paint();
-        const double ms = elapsedMs(clock);
-        s.PauseTiming();
-        view.reset();
-        s.ResumeTiming();
-        return ms;
-    });
+    runTimed(state, "settext/" + kind + "/" + book,
+             [&](benchmark::State& s) { return setTextAndPaintMs(s, kind, text); });
 }
 
 // One tick of automatic scrolling in the middle of the book: the bar's
@@ -139,13 +127,7 @@ void ScrollStepAndPaint(benchmark::State& state, std::string kind, std::string b
     view.setText(decodedBook(book));
     view.bar()->setValue(view.bar()->maximum() / 2);
     view.paint();
-    runTimed(state, "step/" + kind + "/" + book, [&](benchmark::State&) {
-        QElapsedTimer clock;
-        clock.start();
-        view.bar()->setValue(view.bar()->value() + 1);
-        view.paint();
-        return elapsedMs(clock);
-    });
+    runTimed(state, "step/" + kind + "/" + book, [&](benchmark::State&) { return scrollStepMs(view); });
 }
 
 // From the top of a freshly opened book to its end.
@@ -155,23 +137,8 @@ void JumpToEndAndPaint(benchmark::State& state, std::string kind, std::string bo
         return;
     }
     const QString text = decodedBook(book);
-    runTimed(state, "jumpend/" + kind + "/" + book, [&](benchmark::State& s) {
-        s.PauseTiming();
-        auto view = std::make_unique<TViewUnderTest>(kind);
-        view->setText(text);
-        view->paint();
-        const int target = view->bar()->maximum();
-        s.ResumeTiming();
-        QElapsedTimer clock;
-        clock.start();
-        view->bar()->setValue(target);
-        view->paint();
-        const double ms = elapsedMs(clock);
-        s.PauseTiming();
-        view.reset();
-        s.ResumeTiming();
-        return ms;
-    });
+    runTimed(state, "jumpend/" + kind + "/" + book,
+             [&](benchmark::State& s) { return jumpAndPaintMs(s, kind, text, 1.0); });
 }
 
 // ---------------------------------------------------------------------------

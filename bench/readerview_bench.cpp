@@ -56,20 +56,8 @@ void SetTextAndPaint(benchmark::State& state, std::string kind, std::string book
         return;
     }
     const QString text = decodedBook(book);
-    runTimed(state, "settext/" + kind + "/" + book, [&](benchmark::State& s) {
-        s.PauseTiming();
-        auto view = std::make_unique<TViewUnderTest>(kind);
-        s.ResumeTiming();
-        QElapsedTimer clock;
-        clock.start();
-        view->setText(text);
-        view->paint();
-        const double ms = elapsedMs(clock);
-        s.PauseTiming();
-        view.reset();
-        s.ResumeTiming();
-        return ms;
-    });
+    runTimed(state, "settext/" + kind + "/" + book,
+             [&](benchmark::State& s) { return setTextAndPaintMs(s, kind, text); });
 }
 
 // From the top of a freshly opened book to `where` (0..1 of the bar's range).
@@ -80,23 +68,8 @@ void JumpAndPaint(benchmark::State& state, std::string kind, std::string book, d
     }
     const QString text = decodedBook(book);
     const std::string name = where >= 1.0 ? "end" : "middle";
-    runTimed(state, "jump" + name + "/" + kind + "/" + book, [&](benchmark::State& s) {
-        s.PauseTiming();
-        auto view = std::make_unique<TViewUnderTest>(kind);
-        view->setText(text);
-        view->paint();
-        const int target = int(view->bar()->maximum() * where);
-        s.ResumeTiming();
-        QElapsedTimer clock;
-        clock.start();
-        view->bar()->setValue(target);
-        view->paint();
-        const double ms = elapsedMs(clock);
-        s.PauseTiming();
-        view.reset();
-        s.ResumeTiming();
-        return ms;
-    });
+    runTimed(state, "jump" + name + "/" + kind + "/" + book,
+             [&](benchmark::State& s) { return jumpAndPaintMs(s, kind, text, where); });
 }
 
 // One tick of automatic scrolling in the middle of the book: the bar's
@@ -110,13 +83,7 @@ void ScrollStepAndPaint(benchmark::State& state, std::string kind, std::string b
     view.setText(decodedBook(book));
     view.bar()->setValue(view.bar()->maximum() / 2);
     view.paint();
-    runTimed(state, "step/" + kind + "/" + book, [&](benchmark::State&) {
-        QElapsedTimer clock;
-        clock.start();
-        view.bar()->setValue(view.bar()->value() + 1);
-        view.paint();
-        return elapsedMs(clock);
-    });
+    runTimed(state, "step/" + kind + "/" + book, [&](benchmark::State&) { return scrollStepMs(view); });
 }
 
 // The whole road as a person waits for it: OpenFile in a shown main window
