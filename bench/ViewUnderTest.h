@@ -130,15 +130,18 @@ private:
     std::function<void(const QString&)> FSetText;
 };
 
-// Milliseconds to set the whole text of a new shown view and paint it.
-inline double setTextAndPaintMs(benchmark::State& state, const std::string& kind, const QString& text)
+// Milliseconds `act` takes on a new shown view that `prepare` set up
+// untimed; making and destroying the view are not timed either.
+template <typename Prepare, typename Act>
+double timeOnNewView(benchmark::State& state, const std::string& kind, Prepare prepare, Act act)
 {
     state.PauseTiming();
     auto view = std::make_unique<TViewUnderTest>(kind);
+    prepare(*view);
     state.ResumeTiming();
     QElapsedTimer clock;
     clock.start();
-    view->setText(text);
+    act(*view);
     view->paint();
     const double ms = elapsedMs(clock);
     state.PauseTiming();
@@ -147,25 +150,23 @@ inline double setTextAndPaintMs(benchmark::State& state, const std::string& kind
     return ms;
 }
 
+// Milliseconds to set the whole text of a new shown view and paint it.
+inline double setTextAndPaintMs(benchmark::State& state, const std::string& kind, const QString& text)
+{
+    return timeOnNewView(state, kind, [](TViewUnderTest&) {}, [&](TViewUnderTest& view) { view.setText(text); });
+}
+
 // Milliseconds from the top of a freshly opened book to `where` (0..1 of
 // the bar's range), painted.
 inline double jumpAndPaintMs(benchmark::State& state, const std::string& kind, const QString& text, double where)
 {
-    state.PauseTiming();
-    auto view = std::make_unique<TViewUnderTest>(kind);
-    view->setText(text);
-    view->paint();
-    const int target = int(view->bar()->maximum() * where);
-    state.ResumeTiming();
-    QElapsedTimer clock;
-    clock.start();
-    view->bar()->setValue(target);
-    view->paint();
-    const double ms = elapsedMs(clock);
-    state.PauseTiming();
-    view.reset();
-    state.ResumeTiming();
-    return ms;
+    int target = 0;
+    const auto open = [&](TViewUnderTest& view) {
+        view.setText(text);
+        view.paint();
+        target = int(view.bar()->maximum() * where);
+    };
+    return timeOnNewView(state, kind, open, [&](TViewUnderTest& view) { view.bar()->setValue(target); });
 }
 
 // Milliseconds of one tick of automatic scrolling, the bar's value plus one

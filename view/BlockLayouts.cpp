@@ -195,8 +195,7 @@ void TBlockLayouts::realign()
         if (block > meeting && (!FIndex.joinedToNext(block - 1) || isSettled(block))) {
             break;
         }
-        FCachedChars -= FCache[block].chars;
-        FCache.erase(block);
+        forget(block);
         FHeights.setEstimated(block, estimate(block));
     }
 }
@@ -217,9 +216,14 @@ void TBlockLayouts::trim()
         if (FCachedChars <= CacheBudgetChars / 2) {
             break;
         }
-        FCachedChars -= FCache[block].chars;
-        FCache.erase(block);
+        forget(block);
     }
+}
+
+void TBlockLayouts::forget(int block)
+{
+    FCachedChars -= FCache[block].chars;
+    FCache.erase(block);
 }
 
 std::unique_ptr<QTextLayout> TBlockLayouts::createLayout(int block)

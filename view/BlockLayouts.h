@@ -101,6 +101,7 @@ private:
     int gapAfter(int block) const;
     int estimate(int block) const;
     void setCharsPerLine(double charsPerLine);
+    void forget(int block);
     void forgetLayouts();
 
     const QString& FText;

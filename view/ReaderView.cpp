@@ -287,18 +287,26 @@ const TReadingLayout& TReaderView::readingLayout() const
 
 int TReaderView::leftMargin() const
 {
-    // Margins wider than the view leave a strip for a few characters: they
-    // give way in proportion.
-    const int room = std::max(0, viewport()->width() - MinTextWidth);
-    const int both = FReading.leftMargin + FReading.rightMargin;
-    return both <= room ? FReading.leftMargin : static_cast<int>(qint64(room) * FReading.leftMargin / both);
+    return shownMargins().first;
 }
 
 int TReaderView::textWidth() const
 {
-    const int both = FReading.leftMargin + FReading.rightMargin;
+    const auto [left, right] = shownMargins();
+    return viewport()->width() - left - right;
+}
+
+std::pair<int, int> TReaderView::shownMargins() const
+{
+    // Margins wider than the view leave a strip for a few characters: they
+    // give way in proportion.
     const int room = std::max(0, viewport()->width() - MinTextWidth);
-    return viewport()->width() - (both <= room ? both : room);
+    const int both = FReading.leftMargin + FReading.rightMargin;
+    if (both <= room) {
+        return {FReading.leftMargin, FReading.rightMargin};
+    }
+    const int left = static_cast<int>(qint64(room) * FReading.leftMargin / both);
+    return {left, room - left};
 }
 
 QWidget* TReaderView::keyTarget()

@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QPointer>
 #include <QString>
+#include <utility>
 
 #include "view/BlockLayouts.h"
 #include "view/GlyphWarmer.h"
@@ -93,6 +94,8 @@ private:
     // viewport's less the margins.
     int leftMargin() const;
     int textWidth() const;
+    // The margins as shown, given way when the view is too narrow for them.
+    std::pair<int, int> shownMargins() const;
     void movePage(bool down, bool select);
     void wheelStep();
     void dragScrollStep();
