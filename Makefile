@@ -1,17 +1,20 @@
 # Entry points for a fresh Debian machine:
 #   make run      installs what is missing, builds and starts the reader
 #   make test     installs what is missing, builds and runs every test, also
-#                 under AddressSanitizer and UndefinedBehaviorSanitizer
+#                 under AddressSanitizer and UndefinedBehaviorSanitizer, then
+#                 runs every fuzz target for FUZZ_SECONDS (30) each
 #   make install  installs what is missing, builds and installs the reader
 #                 under PREFIX (default ~/.local) with its menu entry and icons
 JOBS ?= $(shell nproc)
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 BENCH_BUILD ?= build-bench
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 30
 CMAKE_FLAGS ?=
 PREFIX ?= $(HOME)/.local
 
-.PHONY: deps build run install test test-fast test-asan bench clean
+.PHONY: deps build run install test test-fast test-asan fuzz bench clean
 
 deps:
 	bash scripts/install-deps.sh
@@ -41,7 +44,13 @@ test-asan: deps
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --output-on-failure -j $(JOBS)
 
-test: test-fast test-asan
+# libFuzzer needs clang; the fuzz build is a tree of its own.
+fuzz: deps
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DREADER_SANITIZE=ON -DREADER_BUILD_FUZZ=ON -DREADER_BUILD_TESTS=OFF $(CMAKE_FLAGS)
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_targets
+	bash fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
+
+test: test-fast test-asan fuzz
 
 bench: deps
 	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DREADER_BUILD_BENCH=ON -DREADER_BUILD_TESTS=OFF $(CMAKE_FLAGS)
@@ -49,4 +58,4 @@ bench: deps
 	bash bench/run.sh $(BENCH_BUILD)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD) $(FUZZ_BUILD)

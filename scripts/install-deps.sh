@@ -14,6 +14,7 @@ packages=(
   desktop-file-utils # checks the installed desktop entry; refreshes the "Open with" cache
   fonts-wqy-microhei fonts-arphic-uming fonts-dejavu-core fontconfig
   xvfb x11-apps imagemagick xauth xdotool
+  clang libclang-rt-14-dev # libFuzzer and its sanitizers, for the fuzz targets
   python3
 )
 
