@@ -10,9 +10,12 @@
 
 namespace {
 
+// In memory where the system has such a place: a disk write per input
+// would make the fuzzer crawl.
 QString scratchFile()
 {
-    static QTemporaryDir dir;
+    static QTemporaryDir dir(QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm/memini-XXXXXX")
+                                                                       : QDir::tempPath() + QStringLiteral("/memini-XXXXXX"));
     return dir.filePath(QStringLiteral("Config.ini"));
 }
 

@@ -375,11 +375,11 @@ void TReaderView::onScrollBarValueChanged(int value)
         // view last put the bar: measuring blocks above the screen since
         // (the caret's blink asks where it is) moves the view's pixel
         // position without moving the text.
-        const qint64 delta = qint64(value) - FBarValue;
+        const qint64 delta = (qint64(value) - FBarValue) * FBarScale;
         if (std::abs(delta) <= qint64(RelativeScrollScreens) * FPosition.height()) {
             FPosition.scrollBy(delta);
         } else {
-            FPosition.scrollTo(value);
+            FPosition.scrollTo(qint64(value) * FBarScale);
         }
     }
     syncScrollBar();
@@ -390,12 +390,18 @@ void TReaderView::syncScrollBar()
 {
     QScrollBar* bar = scrollBar();
     const int height = FPosition.height();
-    const qint64 maximum = std::clamp<qint64>(FLayouts.heights().total() - height, 0, std::numeric_limits<int>::max());
+    // A QScrollBar counts in int. A book taller than that (a large font on
+    // tens of megabytes) gets a bar whose every step is several pixels, so
+    // the bar still reaches from the first line to the last.
+    const qint64 range = std::max<qint64>(FLayouts.heights().total() - height, 0);
+    constexpr qint64 barLimit = std::numeric_limits<int>::max();
+    FBarScale = std::max<qint64>(1, (range + barLimit - 1) / barLimit);
+    const qint64 maximum = range / FBarScale;
     FSyncingBar = true;
     bar->setRange(0, static_cast<int>(maximum));
-    bar->setPageStep(std::max(1, height));
-    bar->setSingleStep(FLayouts.lineHeight());
-    FBarValue = static_cast<int>(std::clamp<qint64>(FPosition.pixel(), 0, maximum));
+    bar->setPageStep(static_cast<int>(std::max<qint64>(1, height / FBarScale)));
+    bar->setSingleStep(static_cast<int>(std::max<qint64>(1, FLayouts.lineHeight() / FBarScale)));
+    FBarValue = static_cast<int>(std::clamp<qint64>(FPosition.pixel() / FBarScale, 0, maximum));
     bar->setValue(FBarValue);
     FSyncingBar = false;
 }

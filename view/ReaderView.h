@@ -145,6 +145,7 @@ private:
     QPointer<QMenu> FContextMenu;
     bool FSyncingBar = false;
     int FBarValue = 0;
+    qint64 FBarScale = 1; // pixels per step of the bar
     bool FRefinementQueued = false;
     int FUpdateDepth = 0;
 

@@ -483,3 +483,46 @@ TEST_F(ReaderViewFaultTest, GlyphWarmingSurvivesEditsAndNewTexts)
     view.setText(QString());
     EXPECT_TRUE(view.glyphsWarm());
 }
+
+namespace {
+
+using namespace readerview_test;
+
+// A big font, wide spacing and a narrow view make a book of some megabytes
+// taller than a QScrollBar can count in pixels.
+TEST_F(ReaderViewFaultTest, ScrollBarCoversABookTallerThanItsIntRange)
+{
+    QFont font(QStringLiteral("WenQuanYi Micro Hei"));
+    font.setPixelSize(200);
+    view.setViewFont(font);
+    TReadingLayout layout;
+    layout.lineSpacing = 3.0;
+    view.setReadingLayout(layout);
+    view.resize(260, 900);
+    view.setText(QString(6'000'000, QChar(u'字')));
+    QCoreApplication::processEvents();
+    const int length = view.textLength();
+
+    bar.setValue(bar.maximum() / 2);
+    EXPECT_NEAR(double(view.topPosition()) / length, 0.5, 0.05);
+
+    const int before = view.topPosition();
+    bar.setValue(bar.value() + bar.singleStep());
+    EXPECT_GT(view.topPosition(), before);
+    bar.setValue(bar.value() - bar.singleStep());
+    EXPECT_EQ(view.topPosition(), before);
+
+    bar.setValue(bar.maximum() - 1);
+    EXPECT_GT(view.topPosition(), length - 20);
+    bar.setValue(bar.maximum());
+    grab();
+    EXPECT_GT(view.topPosition(), length - 20);
+    EXPECT_GT(view.scrollPosition(), qint64(std::numeric_limits<int>::max()));
+
+    // Keys move the view; the bar follows it to the start again.
+    key(Qt::Key_Home, Qt::ControlModifier);
+    EXPECT_EQ(bar.value(), 0);
+    EXPECT_EQ(view.topPosition(), 0);
+}
+
+} // namespace
