@@ -11,6 +11,8 @@ ASAN_BUILD ?= build-asan
 BENCH_BUILD ?= build-bench
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 30
+# A fixed seed keeps the short runs of make test repeatable; 0 draws one.
+FUZZ_SEED ?= 1
 CMAKE_FLAGS ?=
 PREFIX ?= $(HOME)/.local
 
@@ -48,7 +50,7 @@ test-asan: deps
 fuzz: deps
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DREADER_SANITIZE=ON -DREADER_BUILD_FUZZ=ON -DREADER_BUILD_TESTS=OFF $(CMAKE_FLAGS)
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_targets
-	bash fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
+	FUZZ_SEED=$(FUZZ_SEED) bash fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
 test: test-fast test-asan fuzz
 

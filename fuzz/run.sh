@@ -4,6 +4,8 @@
 # corpus in the repository only changes by hand. Fails when any target finds
 # a crash, a leak, a hang or a sanitizer report; the input that did it is
 # kept under the scratch folder and named in the log.
+# FUZZ_SEED fixes libFuzzer's random seed (0, the default, draws one), so a
+# short run in CI takes the same path each time.
 #   fuzz/run.sh BUILD_DIR SECONDS [TARGET...]
 set -euo pipefail
 build=$1
@@ -20,7 +22,7 @@ run_one() {
   local name=$1 work="$scratch/$1"
   rm -rf "$work" && mkdir -p "$work/corpus" "$work/artifacts"
   if "$build/bin/fuzz/${name}_fuzz" "$work/corpus" "$here/corpus/$name" \
-       -max_total_time="$seconds" -timeout=20 -rss_limit_mb=3072 -max_len=65536 \
+       -max_total_time="$seconds" -seed="${FUZZ_SEED:-0}" -timeout=20 -rss_limit_mb=3072 -max_len=65536 \
        -print_final_stats=1 -artifact_prefix="$work/artifacts/" >"$work/log" 2>&1; then
     echo "$name: $(grep -E '^stat::number_of_executed_units' "$work/log" | awk '{print $2}') runs, no findings"
   else
@@ -30,7 +32,7 @@ run_one() {
   fi
 }
 export -f run_one
-export build seconds here scratch
+export build seconds here scratch FUZZ_SEED
 
 # Leaks are real findings here, as in the tests.
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
