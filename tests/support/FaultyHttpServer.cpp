@@ -200,7 +200,6 @@ void FaultyHttpServer::acceptLoop()
         if (socket < 0) {
             continue;
         }
-        ++connections_;
         ++open_;
         std::lock_guard lock(mutex_);
         workers_.emplace_back([this, socket] { serve(socket); });

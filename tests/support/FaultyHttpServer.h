@@ -77,10 +77,8 @@ public:
     // "http://127.0.0.1:<port>" followed by pathAndQuery.
     QString url(const std::string& pathAndQuery = "/") const;
 
-    // Connections accepted so far, and those of them the server still
-    // serves: a connection ends when its fault is done or the client hangs
-    // up.
-    int connections() const { return connections_; }
+    // Connections the server still serves: one ends when its fault is done
+    // or the client hangs up.
     int openConnections() const { return open_; }
     // The request targets read so far, in order of arrival.
     std::vector<std::string> targets() const;
@@ -103,7 +101,6 @@ private:
     std::map<std::string, FaultyReply> routes_;
     FaultyReply default_;
     std::vector<std::string> targets_;
-    std::atomic<int> connections_{0};
     std::atomic<int> open_{0};
     std::atomic<qint64> bytesSent_{0};
 };
