@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -16,6 +17,7 @@
 #include "platform/CodePage.h"
 #include "reader/ReadingState.h"
 #include "reader/SingleInstance.h"
+#include "tests/support/FaultyHttpServer.h"
 #include "tests/support/TempAppDir.h"
 #include "tests/support/WaitFor.h"
 
@@ -184,4 +186,20 @@ TEST_F(ProgramStartTest, PlaceInABigBookComesBackAcrossARestart)
     EXPECT_GT(place.Position, 0);
     EXPECT_LT(place.Position, platform::decodeAnsi(shorter).size());
     EXPECT_EQ(place.Encoding, 0);
+}
+
+// The session ends the program while the maker's site leaves its update
+// check and its banner hanging: it ends at once and cleanly, without
+// waiting for their time-out, with the requests still under way at exit.
+TEST_F(ProgramStartTest, EndsAtOnceWhileTheMakersSiteHangs)
+{
+    FaultyHttpServer site;
+    site.route("/ad/ad_cfg.php", {.fault = HttpFault::DribbleBody});
+    environment.insert("http_proxy", site.url("/"));
+    QProcess* reader = Start({});
+    ASSERT_TRUE(WaitFor([&] { return site.openConnections() >= 2; }, kStartMs)) << "no requests after the probe";
+    QElapsedTimer clock;
+    clock.start();
+    Terminate(reader);
+    EXPECT_LT(clock.elapsed(), 10'000) << "the requests take 30 s to time out";
 }
