@@ -11,8 +11,9 @@ namespace platform {
 // it is complete on disk. A full disk or a crash in between must never
 // leave the user with a truncated settings or bookmark file. A file whose
 // owner took away its write permission is not replaced, not even by root:
-// the user marked it read-only on purpose. Throws std::runtime_error naming
-// the file.
+// the user marked it read-only on purpose. Temporaries that killed saves of
+// the same file left beside it are removed once surely abandoned. Throws
+// std::runtime_error naming the file and the system's reason.
 void writeFileAtomically(const QString& fileName, const QByteArray& bytes);
 
 // The error writeFileAtomically throws: "无法保存文件 <file>：<reason>".
