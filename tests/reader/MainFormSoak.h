@@ -451,7 +451,10 @@ private:
         }
     }
 
-    bool AtEnd() const { return bar()->value() >= bar()->maximum(); }
+    // The view shows the end of the book. A wheel that runs into the end
+    // may leave the bar a pixel short of its maximum: the view's own end
+    // and the bar's range are worked out apart.
+    bool AtEnd() const { return bar()->value() >= bar()->maximum() - 1; }
 
     // Each way of moving down must move the top line down, unless the
     // view already shows the end.

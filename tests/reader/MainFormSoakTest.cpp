@@ -1,4 +1,4 @@
-// The short soak: one window reads a run of small books every way a person
+// The short soak: one window reads a run of books every way a person
 // does, each step checked, and its memory must level off. The long run is
 // bench/soak_bench.cpp.
 #include <gtest/gtest.h>
@@ -29,6 +29,10 @@ constexpr int kSettleOpens = 50;
 // memory says nothing there: its run checks the steps only, and is short.
 constexpr int kOpens = kSanitized ? 21 : 120;
 constexpr double kAllowedGrowth = 0.10;
+// Up to about 800 KB: big enough that keeping each book's text after it is
+// closed would grow memory beyond the allowance within the run.
+constexpr qsizetype kShortestBook = 20;
+constexpr qsizetype kLongestBook = 400000;
 
 } // namespace
 
@@ -40,7 +44,7 @@ TEST_F(MainFormSoakTest, BookAfterBookEveryStepWorksAndMemoryLevelsOff)
     ASSERT_FALSE(corpus.IsEmpty());
     soak::TWindowSoak run(*form, app.file("books/"), corpus);
     long settledKb = 0;
-    for (const soak::TBookPlan& plan : soak::PlanBooks(kOpens, 20, 40000)) {
+    for (const soak::TBookPlan& plan : soak::PlanBooks(kOpens, kShortestBook, kLongestBook)) {
         const QStringList problems = run.Exercise(plan);
         EXPECT_TRUE(problems.isEmpty()) << problems.join(u'\n').toStdString();
         if (plan.Index + 1 == kSettleOpens) {
