@@ -30,9 +30,10 @@ constexpr int kSettleOpens = 50;
 constexpr int kOpens = kSanitized ? 21 : 120;
 constexpr double kAllowedGrowth = 0.10;
 // Up to about 800 KB: big enough that keeping each book's text after it is
-// closed would grow memory beyond the allowance within the run.
+// closed would grow memory beyond the allowance within the run. The
+// sanitized run needs no such books.
 constexpr qsizetype kShortestBook = 20;
-constexpr qsizetype kLongestBook = 400000;
+constexpr qsizetype kLongestBook = kSanitized ? 40000 : 400000;
 
 } // namespace
 
