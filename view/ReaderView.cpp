@@ -133,6 +133,7 @@ void TReaderView::setText(const QString& text)
     FCaret = FAnchor = 0;
     FPreferredX = -1;
     FPreedit.clear();
+    stopWheel();
     syncScrollBar();
     requestPaint();
     FGlyphWarmer->Start(FLayouts.font());
@@ -182,6 +183,7 @@ void TReaderView::setTopPosition(int position)
     FCaret = FAnchor = FNavigator.snap(std::clamp(position, 0, textLength()), true);
     FPreferredX = -1;
     FPosition.restore({FCaret, 0});
+    stopWheel();
     syncScrollBar();
     restartBlink();
     requestPaint();
@@ -459,6 +461,14 @@ void TReaderView::wheelStep()
     requestPaint();
 }
 
+// A jump or a new text ends the easing of a wheel turned before it; the rest
+// of the turn would carry the view off the place jumped to.
+void TReaderView::stopWheel()
+{
+    FWheelPending = 0;
+    FWheelTimer.stop();
+}
+
 void TReaderView::dragScrollStep()
 {
     const int height = FPosition.height();
@@ -499,6 +509,7 @@ void TReaderView::moveCaret(int position, bool select)
 
 void TReaderView::ensureVisible(int position)
 {
+    stopWheel();
     FPosition.ensureVisible(position);
     syncScrollBar();
     requestPaint();

@@ -98,6 +98,7 @@ private:
     std::pair<int, int> shownMargins() const;
     void movePage(bool down, bool select);
     void wheelStep();
+    void stopWheel();
     void dragScrollStep();
 
     // The caret.

@@ -12,6 +12,7 @@
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QWheelEvent>
+#include <functional>
 #include <set>
 #include <vector>
 
@@ -298,6 +299,39 @@ TEST_F(ReaderViewTest, WheelNotchGlidesOverItsLines)
     EXPECT_EQ(view.scrollPosition(), target);
     EXPECT_GT(seen.size(), 3u) << "the notch jumped instead of gliding";
     EXPECT_EQ(bar.value(), target);
+}
+
+// A jump, a caret sent elsewhere or a new text while a notch still glides
+// stays where it was put.
+TEST_F(ReaderViewTest, JumpsEndAGlidingWheel)
+{
+    const QPoint at(50, 50);
+    const std::vector<std::function<void()>> jumps = {
+        [this] { view.setTopPosition(corpus().size() / 2); },
+        [this] {
+            view.setHideSelection(false);
+            view.setSelStart(corpus().size() / 3);
+        },
+        [this] { view.setText(corpus()); },
+    };
+    for (std::size_t i = 0; i < jumps.size(); ++i) {
+        view.setText(corpus());
+        view.setHideSelection(true);
+        for (int notch = 0; notch < 3; ++notch) {
+            QWheelEvent wheel(at, view.viewport()->mapToGlobal(at), QPoint(), QPoint(0, -QWheelEvent::DefaultDeltasPerStep),
+                              Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(view.viewport(), &wheel);
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        jumps[i]();
+        const qint64 landed = view.scrollPosition();
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 400) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        }
+        EXPECT_EQ(view.scrollPosition(), landed) << "jump " << i;
+    }
 }
 
 TEST_F(ReaderViewTest, PostedPageDownMovesCaretAndViewOnePage)
