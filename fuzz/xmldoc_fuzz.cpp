@@ -68,7 +68,7 @@ void describe(const XmlNode& node, int depth, QStringList& lines)
 
 QStringList describe(const XmlDocument& doc)
 {
-    QStringList lines{doc.version(), doc.encoding()};
+    QStringList lines{doc.version()};
     describe(doc.documentElement(), 0, lines);
     return lines;
 }
@@ -83,7 +83,8 @@ bool loads(XmlDocument& doc, const QByteArray& bytes)
     }
 }
 
-void checkDocument(const QByteArray& input, bool indented)
+// Whether the input is a document; if so, it must survive a round trip.
+bool checkDocument(const QByteArray& input, bool indented)
 {
     XmlDocument doc;
     doc.setIndentString(QStringLiteral("\t"));
@@ -91,7 +92,7 @@ void checkDocument(const QByteArray& input, bool indented)
     const QByteArray before = doc.toBytes();
     if (!loads(doc, input)) {
         require(doc.documentElement().isNull() && doc.toBytes() == before, "a refused file leaves the document");
-        return;
+        return false;
     }
     require(!doc.documentElement().isNull(), "a loaded document has a document element");
     const QByteArray written = doc.toBytes();
@@ -103,18 +104,20 @@ void checkDocument(const QByteArray& input, bool indented)
     again.setAutoIndent(indented);
     require(loads(again, written), "a written document reads back");
     require(describe(again) == describe(doc), "a written document reads back as the same tree");
+    // UTF-8 is the way out for a document its encoding cannot hold.
+    require(again.encoding() == doc.encoding() || again.encoding() == QStringLiteral("UTF-8"),
+            "a document is written in its encoding or in UTF-8");
     require(again.toBytes() == written, "writing a document read back gives the same bytes");
+    return true;
 }
 
 struct Reading {
     QStringList bookmarks; // "title@pos"
     QString encoding;
     QString rootName;
-
-    bool operator==(const Reading&) const = default;
 };
 
-bool readBookmarks(Reading& reading)
+bool readBookmarks(Reading& reading, bool save)
 {
     TBookmark file;
     file.AutoCreate = false;
@@ -128,20 +131,57 @@ bool readBookmarks(Reading& reading)
     }
     reading.encoding = file.Encoding;
     reading.rootName = file.RootName;
-    file.Save();
+    if (save) {
+        file.Save();
+    }
     return true;
 }
 
-void checkBookmarks(const QByteArray& input)
+QStringList bookmarksOf(const TBook& book)
+{
+    QStringList bookmarks;
+    for (int i = 0; i < book.Count(); ++i) {
+        bookmarks << book.Get(i)->Title + QLatin1Char('@') + book.Get(i)->Pos;
+    }
+    return bookmarks;
+}
+
+// The records of Bookmark.xml on a document in memory: whether the document
+// holds bookmarks; if so, the ones written read back.
+bool checkRecords(const QByteArray& input)
+{
+    XmlDocument doc;
+    require(loads(doc, input), "a document loads again");
+    TBook book;
+    book.FNode = doc.documentElement();
+    try {
+        book.LoadFromNode();
+    } catch (const std::runtime_error&) {
+        return false;
+    }
+    const QStringList bookmarks = bookmarksOf(book);
+    book.SaveToNode();
+    XmlDocument again;
+    require(loads(again, doc.toBytes()), "written bookmarks read back");
+    TBook readBack;
+    readBack.FNode = again.documentElement();
+    readBack.LoadFromNode();
+    require(bookmarksOf(readBack) == bookmarks, "written bookmarks read back unchanged");
+    return true;
+}
+
+// The same through Bookmark.xml in the data folder, as the program reads it.
+void checkBookmarkFile(const QByteArray& input)
 {
     writeFile(bookmarkFile(), input);
     Reading first;
-    if (!readBookmarks(first)) {
-        return;
-    }
+    require(readBookmarks(first, true), "Bookmark.xml reads as its document did");
     Reading second;
-    require(readBookmarks(second), "a saved Bookmark.xml reads back");
-    require(second == first, "a saved Bookmark.xml gives the bookmarks it was saved with");
+    require(readBookmarks(second, false), "a saved Bookmark.xml reads back");
+    require(second.bookmarks == first.bookmarks && second.rootName == first.rootName,
+            "a saved Bookmark.xml gives the bookmarks it was saved with");
+    require(second.encoding == first.encoding || second.encoding == QStringLiteral("UTF-8"),
+            "Bookmark.xml is saved in its encoding or in UTF-8");
 }
 
 } // namespace
@@ -149,8 +189,11 @@ void checkBookmarks(const QByteArray& input)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QByteArray input(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
-    checkDocument(input, false);
-    checkDocument(input, true);
-    checkBookmarks(input);
+    // Only files that hold bookmarks are read again as Bookmark.xml: the
+    // file is read by the same parser and records, and each read of a file
+    // costs a 64 MB buffer (XmlDocument::load), slow under the sanitizers.
+    if (checkDocument(input, false) && checkDocument(input, true) && checkRecords(input)) {
+        checkBookmarkFile(input);
+    }
     return 0;
 }
