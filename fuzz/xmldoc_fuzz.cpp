@@ -111,6 +111,15 @@ bool checkDocument(const QByteArray& input, bool indented)
     return true;
 }
 
+QStringList bookmarksOf(const TBook& book)
+{
+    QStringList bookmarks;
+    for (int i = 0; i < book.Count(); ++i) {
+        bookmarks << book.Get(i)->Title + QLatin1Char('@') + book.Get(i)->Pos;
+    }
+    return bookmarks;
+}
+
 struct Reading {
     QStringList bookmarks; // "title@pos"
     QString encoding;
@@ -126,24 +135,13 @@ bool readBookmarks(Reading& reading, bool save)
     } catch (const std::runtime_error&) {
         return false;
     }
-    for (int i = 0; i < file.FBook->Count(); ++i) {
-        reading.bookmarks << file.FBook->Get(i)->Title + QLatin1Char('@') + file.FBook->Get(i)->Pos;
-    }
+    reading.bookmarks = bookmarksOf(*file.FBook);
     reading.encoding = file.Encoding;
     reading.rootName = file.RootName;
     if (save) {
         file.Save();
     }
     return true;
-}
-
-QStringList bookmarksOf(const TBook& book)
-{
-    QStringList bookmarks;
-    for (int i = 0; i < book.Count(); ++i) {
-        bookmarks << book.Get(i)->Title + QLatin1Char('@') + book.Get(i)->Pos;
-    }
-    return bookmarks;
 }
 
 // The records of Bookmark.xml on a document in memory: whether the document
