@@ -182,7 +182,10 @@ platform::Utf8Check CheckUtf8AcrossZeros(const char* Begin, const char* End)
         const char* partEnd = zero ? zero : pieceEnd;
         const char* from = afterZero ? AfterStrayContinuations(p, partEnd) : p;
         const char* to = CutSequenceStart(from, partEnd);
-        if (to != partEnd && !IsSequenceStart(to, partEnd)) {
+        // Only the one sequence at the part's end may be cut: the checker
+        // would forgive another one cut just before it, as if the text ended
+        // there ("0" C4 B5 C7 CD is GBK, not UTF-8 cut twice).
+        if (to != partEnd && (!IsSequenceStart(to, partEnd) || CutSequenceStart(from, to) != to)) {
             return Utf8Check::IllFormed;
         }
         const Utf8Check part = platform::checkUtf8(from, to);

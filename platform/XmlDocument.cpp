@@ -125,6 +125,86 @@ xmlDocPtr parse(const QByteArray& bytes, const QString& source)
     return document;
 }
 
+// The document as libxml2 writes it in encoding (its own when empty).
+QByteArray dump(xmlDocPtr document, const QByteArray& encoding, const QString& indentString, bool autoIndent)
+{
+    const QuietErrors quiet;
+    const QByteArray indent = xml::toXml(indentString);
+    const char* savedIndent = xmlTreeIndentString;
+    xmlTreeIndentString = indent.constData();
+    xmlChar* written = nullptr;
+    int size = 0;
+    xmlDocDumpFormatMemoryEnc(document, &written, &size, encoding.isEmpty() ? nullptr : encoding.constData(),
+                              autoIndent ? 1 : 0);
+    xmlTreeIndentString = savedIndent;
+    const std::unique_ptr<xmlChar, xml::XmlCharsDeleter> owned(written);
+    if (!written) {
+        throw std::runtime_error(
+            QStringLiteral("无法以“%1”编码写出 XML 文档").arg(QString::fromUtf8(encoding)).toStdString());
+    }
+    return QByteArray(reinterpret_cast<const char*>(written), size);
+}
+
+bool beyondAscii(const xmlChar* text)
+{
+    for (; text && *text; ++text) {
+        if (*text >= 0x80) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Whether the written bytes read back as the document: compared as both
+// are written in UTF-8, which needs no character references.
+bool readsBackAs(const QByteArray& written, xmlDocPtr document, const QString& indentString, bool autoIndent)
+{
+    xmlDocPtr readBack = nullptr;
+    try {
+        readBack = parse(written, QString());
+    } catch (const std::runtime_error&) {
+        return false;
+    }
+    const xml::Tree owned(readBack);
+    dropIndentation(reinterpret_cast<xmlNodePtr>(readBack));
+    return dump(readBack, "UTF-8", indentString, autoIndent) == dump(document, "UTF-8", indentString, autoIndent);
+}
+
+// Whether a character beyond ASCII stands where a character reference
+// cannot: in a name, a comment, a processing instruction or a CDATA section.
+// There an encoding that lacks the character has no way to write it.
+bool beyondAsciiOutsideText(xmlNodePtr node)
+{
+    for (xmlNodePtr child = node->children; child; child = child->next) {
+        switch (child->type) {
+        case XML_ELEMENT_NODE:
+            if (beyondAscii(child->name) || beyondAsciiOutsideText(child)) {
+                return true;
+            }
+            for (xmlAttrPtr attribute = child->properties; attribute; attribute = attribute->next) {
+                if (beyondAscii(attribute->name)) {
+                    return true;
+                }
+            }
+            break;
+        case XML_COMMENT_NODE:
+        case XML_CDATA_SECTION_NODE:
+            if (beyondAscii(child->content)) {
+                return true;
+            }
+            break;
+        case XML_PI_NODE:
+            if (beyondAscii(child->name) || beyondAscii(child->content)) {
+                return true;
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 XmlDocument::XmlDocument(const QString& version)
@@ -212,22 +292,15 @@ void XmlDocument::loadFromBytes(const QByteArray& bytes, const QString& sourceNa
 
 QByteArray XmlDocument::toBytes() const
 {
-    const QuietErrors quiet;
-    const QByteArray indent = xml::toXml(FIndentString);
     const QByteArray declared = xml::toXml(encoding());
-    const char* savedIndent = xmlTreeIndentString;
-    xmlTreeIndentString = indent.constData();
-    xmlChar* written = nullptr;
-    int size = 0;
-    xmlDocDumpFormatMemoryEnc(FTree->doc, &written, &size, declared.isEmpty() ? nullptr : declared.constData(),
-                              FAutoIndent ? 1 : 0);
-    xmlTreeIndentString = savedIndent;
-    const std::unique_ptr<xmlChar, xml::XmlCharsDeleter> owned(written);
-    if (!written) {
-        throw std::runtime_error(
-            QStringLiteral("无法以“%1”编码写出 XML 文档").arg(encoding()).toStdString());
+    const QByteArray written = dump(FTree->doc, declared, FIndentString, FAutoIndent);
+    if (declared.isEmpty() || !beyondAsciiOutsideText(reinterpret_cast<xmlNodePtr>(FTree->doc))
+        || readsBackAs(written, FTree->doc, FIndentString, FAutoIndent)) {
+        return written;
     }
-    return QByteArray(reinterpret_cast<const char*>(written), size);
+    // A name would make the file unreadable, a comment would come back
+    // changed: the whole document goes out in UTF-8, which holds it all.
+    return dump(FTree->doc, "UTF-8", FIndentString, FAutoIndent);
 }
 
 void XmlDocument::save(const QString& fileName) const

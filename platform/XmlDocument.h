@@ -55,7 +55,11 @@ public:
 
     // The document as written: declaration, then the tree, in the declared
     // encoding. Characters that encoding cannot hold become character
-    // references. Throws std::runtime_error for an encoding we do not know.
+    // references. Where no reference can stand (a name, a comment, a
+    // processing instruction, a CDATA section) and the encoding lacks a
+    // character, the document is written in UTF-8 and declared so: written
+    // as the encoding asks, it would not read back, or read back changed.
+    // Throws std::runtime_error for an encoding we do not know.
     QByteArray toBytes() const;
     // Writes toBytes() to fileName atomically (platform/AtomicFile.h).
     void save(const QString& fileName) const;

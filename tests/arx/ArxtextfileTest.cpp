@@ -273,6 +273,23 @@ TEST_F(ArxTextFileTest, ZeroBytesDoNotDecideTheEncoding)
     expectDetected(cases);
 }
 
+// A character cut short is forgiven where the text or a zero ends it, and
+// nowhere else: two lead bytes in a row at such an end are GBK, not UTF-8.
+TEST_F(ArxTextFileTest, OnlyTheLastCharacterBeforeAnEndMayBeCut)
+{
+    const QByteArray zhong = QStringLiteral("中").toUtf8(); // E4 B8 AD
+    const QByteArray wen = QStringLiteral("文").toUtf8();   // E6 96 87
+    const QByteArray zero(1, '\0');
+    const DetectionCase cases[] = {
+        {"cut at the end", zhong + wen.left(2), ceUTF8NoBOM},
+        {"cut before a zero", zhong + wen.left(2) + zero + zhong, ceUTF8NoBOM},
+        {"GBK ending in two lead bytes", QByteArray("0\xC4\xB5\xC7\xCD"), ceANSI},
+        {"two cut starts at the end", zhong + "\xE6\xE6\x96", ceANSI},
+        {"GBK ending in two lead bytes before a zero", QByteArray("0\xC4\xB5\xC7\xCD") + zero + "\xC4\xB5", ceANSI},
+    };
+    expectDetected(cases);
+}
+
 // A long text is checked in pieces: no piece may end inside a character,
 // and what comes after the first piece still counts.
 TEST_F(ArxTextFileTest, EncodingOfALongTextIsJudgedOnTheWholeText)

@@ -84,6 +84,42 @@ TEST(XmlDocumentWrite, TextTheEncodingCannotHoldRoundTrips)
     }
 }
 
+// A character reference stands for a character only in text and attribute
+// values. Elsewhere a character GB2312 lacks would make the file unreadable
+// (a name) or come back changed (a comment): such a document is written in
+// UTF-8 instead. One GB2312 can hold keeps its encoding.
+TEST(XmlDocumentWrite, WhereNoReferenceCanStandTheEncodingGivesWayToUtf8)
+{
+    struct Case {
+        const char* name;
+        QString body;
+        QString encodingWritten;
+    };
+    const Case cases[] = {
+        {"element name", QStringLiteral("<Root><書/></Root>"), QStringLiteral("UTF-8")},
+        {"attribute name", QStringLiteral("<Root 書=\"1\"/>"), QStringLiteral("UTF-8")},
+        {"comment", QStringLiteral("<!-- 書 --><Root/>"), QStringLiteral("UTF-8")},
+        {"processing instruction", QStringLiteral("<Root><?pi 書?></Root>"), QStringLiteral("UTF-8")},
+        {"CDATA section", QStringLiteral("<Root><![CDATA[書<]]></Root>"), QStringLiteral("UTF-8")},
+        {"GB2312 characters everywhere", QStringLiteral("<!-- 书 --><书 签=\"1\"><![CDATA[书]]></书>"),
+         QStringLiteral("GB2312")},
+        {"text and attribute values", QStringLiteral("<Root t=\"書\">書</Root>"), QStringLiteral("GB2312")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        XmlDocument doc;
+        doc.loadFromBytes("<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + c.body.toUtf8(), QStringLiteral("in.xml"));
+        doc.setEncoding(QStringLiteral("GB2312"));
+        const QByteArray written = doc.toBytes();
+        XmlDocument back;
+        ASSERT_NO_THROW(back.loadFromBytes(written, QStringLiteral("out.xml"))) << written.constData();
+        EXPECT_EQ(back.encoding(), c.encodingWritten);
+        doc.setEncoding(QStringLiteral("UTF-8"));
+        back.setEncoding(QStringLiteral("UTF-8"));
+        EXPECT_EQ(back.toBytes(), doc.toBytes()) << "the same document";
+    }
+}
+
 TEST(XmlDocumentRead, Gb2312DeclaredFileWithGbkBytesIsRead)
 {
     // Files written where "GB2312" meant code page 936 hold GBK characters.
