@@ -42,7 +42,7 @@ protected:
         ASSERT_TRUE(QFile::link(app.file("folder.txt"), app.file("folder-link.txt")));
     }
 
-    // Each with what the box says of it.
+    // Names that hold something other than a regular file.
     struct NoBook {
         const char* name;
         QString path;
@@ -86,6 +86,9 @@ TEST_F(MainFormOpenFaultTest, NonRegularFileIsRefusedAndLeavesAllAsItWas)
         EXPECT_EQ(form->FileHistory()->GetList(), QStringList{book});
         EXPECT_EQ(StoredHistory(), QStringList{book});
     }
+    Drop({app.file("pipe.txt")});
+    ExpectRefused(app.file("pipe.txt"));
+    EXPECT_EQ(form->FileHistory()->GetList(), QStringList{book});
     // The encoding items still work on the book shown.
     ui().mmUTF8CharSet->trigger();
     EXPECT_TRUE(boxes.isEmpty());
