@@ -233,16 +233,11 @@ TEST_F(MainFormOpenFaultTest, BookReplacedWhileOpeningIsShownWholeOrReported)
     RecordProperty("notRegular", outcomes[2]);
 }
 
-// A 300 MB book, every byte written, opens whole, without a box. Not under
-// the sanitizers, where the view's layout of 150 million characters alone
-// would take minutes; the component's own test loads such a book there.
-#if !defined(__SANITIZE_ADDRESS__)
+// A 300 MB book, every byte written, opens whole, without a box.
 TEST_F(MainFormOpenFaultTest, ThreeHundredMegabyteBookOpensWhole)
 {
     const BigBook book(app.file("big.txt"), 300);
     form->OpenFile(book.path);
     EXPECT_TRUE(boxes.isEmpty());
     EXPECT_TRUE(book.isTextOf(view()->text()));
-    form->OpenFile(WriteGbk("小.txt", QStringLiteral("小书")));
 }
-#endif
