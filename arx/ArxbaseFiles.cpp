@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "arx/Arxregularfile.h"
 #include "platform/AtomicFile.h"
 #include "platform/CodePage.h"
 #include "platform/MarkedText.h"
@@ -60,27 +61,6 @@ bool WriteAll(int fd, const QByteArray& bytes)
         done += n;
     }
     return true;
-}
-
-// A single read may stop short of what a regular file still holds (a
-// signal, a network file system), which is not its end.
-int ReadAll(int fd, char* buffer, int size)
-{
-    int done = 0;
-    while (done < size) {
-        const ssize_t n = ::read(fd, buffer + done, static_cast<size_t>(size - done));
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n < 0) {
-            return -1;
-        }
-        if (n == 0) {
-            break;
-        }
-        done += static_cast<int>(n);
-    }
-    return done;
 }
 
 bool WildcardMatch(QStringView name, QStringView pattern)
@@ -194,22 +174,20 @@ void GetFileList(QStringList* List, const QString& Mask, int Attributes)
 
 int LoadFileToBuf(QString FileName, char*& Buffer, int Size)
 {
-    // O_NONBLOCK: opening a fifo must not wait for a writer that never comes.
-    const FileDescriptor file(::open(QFile::encodeName(FileName).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-    if (file.get() < 0 && (errno == ENOENT || errno == ENOTDIR)) {
+    TRegularFile file(FileName);
+    if (file.State() == TFileState::Missing) {
         return 0;
     }
-    struct stat st {};
-    const bool regular = file.get() >= 0 && fstat(file.get(), &st) == 0 && S_ISREG(st.st_mode);
+    const bool regular = file.State() == TFileState::Regular;
     if (Size < 0) {
         // A file beyond INT_MAX bytes cannot be counted in the result.
-        Size = regular && st.st_size <= INT_MAX ? static_cast<int>(st.st_size) : -1;
+        Size = regular && file.Size() <= INT_MAX ? static_cast<int>(file.Size()) : -1;
     }
     Buffer = new char[Size > 0 ? Size : 0];
     if (!regular || Size < 0) {
         return -1;
     }
-    return ReadAll(file.get(), Buffer, Size);
+    return static_cast<int>(file.Read(Buffer, Size));
 }
 
 bool PopupAdForm()

@@ -1,10 +1,8 @@
 #include "arx/Arxtextfile.h"
 
-#include "arx/Arxbase.h"
 #include "platform/CodePage.h"
 #include "platform/MemoryAdvice.h"
 
-#include <QFile>
 #include <QtEndian>
 #include <algorithm>
 #include <cstring>
@@ -25,17 +23,6 @@ std::string TooLargeMessage(const QString& FileName, qint64 Size)
         .arg(Size)
         .arg(TArxTextFile::MaxDataSize)
         .toStdString();
-}
-
-// One read of up to Size bytes; a file that cannot be opened or read gives 0.
-// Unbuffered, so the bytes go straight from the system into the buffer.
-qint64 ReadInto(const QString& FileName, char* Buffer, qint64 Size)
-{
-    QFile file(FileName);
-    if (Size <= 0 || !file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
-        return 0;
-    }
-    return std::clamp<qint64>(file.read(Buffer, Size), 0, Size);
 }
 
 qsizetype UnitSize(arx::TCharEncode Encode)
@@ -386,12 +373,13 @@ void TArxTextFile::Clear()
     FDataSize = 0;
 }
 
-void TArxTextFile::Load(const QString& FileName)
+arx::TFileState TArxTextFile::Load(const QString& FileName)
 {
-    const qint64 size = std::max<qint64>(arx::GetFileSize(FileName), 0);
     // The old bytes go first, whatever happens next: a failed load must not
     // leave the previous book behind under the new name.
     Clear();
+    arx::TRegularFile file(FileName);
+    const qint64 size = file.Size();
     if (size > MaxDataSize) {
         throw std::runtime_error(TooLargeMessage(FileName, size));
     }
@@ -399,12 +387,14 @@ void TArxTextFile::Load(const QString& FileName)
     auto buffer = std::make_unique_for_overwrite<char[]>(static_cast<size_t>(bufferSize));
     platform::adviseHugePages(buffer.get(), bufferSize);
     // Only the part the read did not reach is filled: a 40 MB book is not
-    // written twice. A file that shrank since its size was taken ends early.
-    const qint64 bytesRead = ReadInto(FileName, buffer.get(), size);
+    // written twice. A file that cannot be read loads as nothing, not as
+    // the part read before the error.
+    const qint64 bytesRead = std::max<qint64>(file.Read(buffer.get(), size), 0);
     std::memset(buffer.get() + bytesRead, 0, static_cast<size_t>(bufferSize - bytesRead));
     // Taken over only once the zero tail is in place.
     FBuffer = std::move(buffer);
-    FDataSize = static_cast<qint32>(size);
+    FDataSize = static_cast<qint32>(bytesRead);
+    return file.State();
 }
 
 arx::TCharEncode TArxTextFile::GetCharEncode() const

@@ -6,6 +6,7 @@
 #include <QtGlobal>
 #include <memory>
 
+#include "arx/Arxregularfile.h"
 #include "platform/CodePage.h"
 
 namespace arx {
@@ -55,11 +56,16 @@ public:
     void Clear();
 
     // Replaces the buffer with the bytes of FileName. A file that is missing
-    // or cannot be read loads as zero bytes only (an empty text). Throws
-    // std::runtime_error for a file larger than MaxDataSize and
+    // or cannot be read loads as zero bytes only (an empty text), and so
+    // does anything but a regular file: a fifo is not waited on, a device
+    // not read. What the name held is returned, for a caller that tells the
+    // reader why a book came out empty; Regular when the bytes were read.
+    // The size is taken on the opened file and no more is read: a file that
+    // grows meanwhile loads as it was, one that shrinks ends where its bytes
+    // do. Throws std::runtime_error for a file larger than MaxDataSize and
     // std::bad_alloc when the buffer cannot be had; either leaves the
     // component empty, as after Clear.
-    void Load(const QString& FileName);
+    arx::TFileState Load(const QString& FileName);
 
     // The encoding the first bytes name: a byte-order mark, else
     // ceUTF8NoBOM for text that is well-formed UTF-8 with at least one

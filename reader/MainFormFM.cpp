@@ -64,6 +64,7 @@ namespace {
 constexpr int kClientWidth = 674;
 constexpr int kClientHeight = 436;
 const QString kMissingFileSuffix = QStringLiteral(" 文件不存在!");
+const QString kNotRegularFileSuffix = QStringLiteral(" 不是普通文件!");
 // Reading places reach the disk at least this often, so a crash costs at
 // most this much reading.
 constexpr int kReadingSaveInterval = 60 * 1000;
@@ -77,6 +78,13 @@ constexpr int kLayoutSaveDelay = 500;
 constexpr qsizetype kMaxSearchLength = 1000;
 // Long enough to be read, short enough not to linger over the next find.
 constexpr int kFindHintTime = 2500;
+
+// Something other than a book under the name: a folder, a device, a fifo.
+bool IsNonRegularFile(const QString& name)
+{
+    const QFileInfo info(name);
+    return info.exists() && !info.isFile();
+}
 
 // On the probe's thread; Site is its own copy, as the program's constants
 // may be destroyed at exit while a slow probe still runs.
@@ -337,6 +345,9 @@ void TMainForm::RestoreWindowPlace()
 
 void TMainForm::OpenFile(const QString& name)
 {
+    if (RefuseNonRegularFile(name)) {
+        return;
+    }
     StopAutoDisplay();
     FFileName = name;
     FFileHistory->Add(name);
@@ -397,14 +408,57 @@ bool TMainForm::CurrentFileExists() const
     return QFileInfo(FFileName).isFile();
 }
 
+// A folder, a device or a fifo is no book, and no book to come back to
+// either: the reader is told, and the window stays as it was, its current
+// book and its history too.
+bool TMainForm::RefuseNonRegularFile(const QString& name)
+{
+    if (!IsNonRegularFile(name)) {
+        return false;
+    }
+    ReportNoBook(name, arx::TFileState::NotRegular);
+    return true;
+}
+
+void TMainForm::ReportNoBook(const QString& name, arx::TFileState state)
+{
+    const QString& suffix = state == arx::TFileState::NotRegular ? kNotRegularFileSuffix : kMissingFileSuffix;
+    arx::HintBox(name + suffix, HintCaption, this);
+}
+
+// Whether the load found a book to show; when not, the reader is told why.
+// A file that is there but cannot be read shows as an empty book; one that
+// cannot even be looked at (in a folder closed to the reader) is missing as
+// far as the reader can tell.
+bool TMainForm::FoundBook(arx::TFileState loaded)
+{
+    switch (loaded) {
+    case arx::TFileState::Regular:
+        return true;
+    case arx::TFileState::Unreadable:
+        if (QFileInfo::exists(FFileName)) {
+            return true;
+        }
+        loaded = arx::TFileState::Missing;
+        break;
+    case arx::TFileState::Missing:
+    case arx::TFileState::NotRegular:
+        break;
+    }
+    ReportNoBook(FFileName, loaded);
+    return false;
+}
+
 void TMainForm::LoadDocument(arx::TCharEncode encode, bool detect, int position)
 {
-    if (!CurrentFileExists()) {
-        arx::HintBox(FFileName + kMissingFileSuffix, HintCaption, this);
+    // What the name holds is judged by the load itself, on the file it
+    // opens: a check made before could be outdated by then, and a book
+    // deleted or replaced by a fifo in between would show as an empty one.
+    const arx::TFileState loaded = ArxTextFile1->Load(FFileName);
+    if (!FoundBook(loaded)) {
         return;
     }
     const QFileInfo file(FFileName);
-    ArxTextFile1->Load(FFileName);
     if (detect) {
         encode = ArxTextFile1->GetCharEncode();
     }
@@ -533,8 +587,12 @@ void TMainForm::ArxDynamicMenuFileHistoryLoad(QObject*)
 
 void TMainForm::ArxDynamicMenuFileHistoryMenuClick(QObject* Sender)
 {
+    const QString name = TArxDynamicMenu::Caption(qobject_cast<QAction*>(Sender));
+    if (RefuseNonRegularFile(name)) {
+        return;
+    }
     StopAutoDisplay();
-    FFileName = TArxDynamicMenu::Caption(qobject_cast<QAction*>(Sender));
+    FFileName = name;
     ShowBook();
 }
 

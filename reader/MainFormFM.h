@@ -35,7 +35,9 @@ public:
     QString ShownFileName() const { return FShownFile; }
     TReadingState* ReadingState() const { return FReading.get(); }
 
-    // Opens a book as the open dialog and a drop do.
+    // Opens a book as the open dialog and a drop do. A missing one is
+    // reported and still enters the history; a folder, a device or a fifo
+    // is reported and changes nothing.
     void OpenFile(const QString& name);
     // Once the window is shown: the book the program was started with, or
     // without one the book shown last, where it was left.
@@ -114,6 +116,9 @@ private:
     void StopAutoDisplay();
     void InitDisplay();
     bool CurrentFileExists() const;
+    bool RefuseNonRegularFile(const QString& name);
+    void ReportNoBook(const QString& name, arx::TFileState state);
+    bool FoundBook(arx::TFileState loaded);
 
     TMainFormUi ui;
     TArxTextFile* ArxTextFile1 = nullptr;
