@@ -41,10 +41,15 @@ qsizetype Pos(const QString& sub, const QString& text)
     return sub.isEmpty() ? 0 : text.indexOf(sub) + 1;
 }
 
-// count characters from the 1-based start, cut short at the end of text.
+// count characters from the 1-based start, cut short at both ends of text:
+// a start before the first (after an empty open, at 0) ends them where it
+// would have.
 QString Copy(const QString& text, qsizetype start, qsizetype count)
 {
-    start = std::max<qsizetype>(start, 1);
+    if (start < 1) {
+        count -= 1 - start;
+        start = 1;
+    }
     if (count < 1 || start > text.size()) {
         return {};
     }

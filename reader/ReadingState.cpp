@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <algorithm>
 #include <exception>
+#include <limits>
 
 #include "platform/AtomicFile.h"
 #include "platform/MarkedText.h"
@@ -97,7 +98,14 @@ QRect ToGeometry(QStringView text)
             return {};
         }
     }
-    return numbers[2] > 0 && numbers[3] > 0 ? QRect(numbers[0], numbers[1], numbers[2], numbers[3]) : QRect();
+    // A far edge beyond what an int holds is no place on a desktop, and
+    // QRect would overflow working it out.
+    const auto fits = [](int start, int length) {
+        return length > 0 && qint64(start) + length - 1 <= std::numeric_limits<int>::max();
+    };
+    return fits(numbers[0], numbers[2]) && fits(numbers[1], numbers[3])
+               ? QRect(numbers[0], numbers[1], numbers[2], numbers[3])
+               : QRect();
 }
 
 // One layout key of the [Reading] section; a value that is no number keeps

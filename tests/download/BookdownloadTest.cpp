@@ -77,6 +77,8 @@ TEST(ResultPageCutting, CountsFromOneAsTheMarkersWereMeasured)
         {R"(<td class="odd">无结尾)", R"("odd">)", "</td>", ""},
         {R"(</td><td class="odd">作者)", R"("odd">)", "</td>", ""}, // the close is sought from the start
         {"0123456789</a>", R"(htm">)", "</a>", "456789"},             // a missing open still counts as 0
+        {"0123456789</a>", "", "</a>", "0123456789"},                 // an empty one too, but keeps off the close
+        {"</a>0123", "", "</a>", ""},
     };
     for (const auto& c : texts) {
         EXPECT_EQ(source.CutText(c.line, c.open, c.close), c.text) << c.line.toStdString();

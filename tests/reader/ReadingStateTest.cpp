@@ -74,6 +74,30 @@ TEST(ReadingState, UnknownKeysAreIgnoredAndASpoiledPlaceIsDropped)
     EXPECT_EQ(state.Books()[0].Encoding, 2);
 }
 
+// A window place that no desktop has is forgotten, the rest of the file kept.
+TEST(ReadingState, WindowGeometryBeyondAnIntIsDropped)
+{
+    const struct {
+        QByteArray geometry;
+        QRect expected;
+    } cases[] = {
+        {"-20,-30,800,600", QRect(-20, -30, 800, 600)},
+        {"2147482647,0,1001,600", QRect(2147482647, 0, 1001, 600)},
+        {"2147482647,0,1002,600", QRect()},
+        {"0,2147483647,800,2", QRect()},
+        {"10,20,0,600", QRect()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.geometry.toStdString());
+        TempAppDir app;
+        app.write("Reading.ini", "[Window]\nGeometry=" + c.geometry + "\nMaximized=1\n");
+        const TReadingState state(app.file("Reading.ini"));
+        EXPECT_FALSE(state.Damaged());
+        EXPECT_TRUE(state.Window.Maximized);
+        EXPECT_EQ(state.Window.Geometry, c.expected);
+    }
+}
+
 // A damaged file starts the reader with nothing remembered, and stays as it
 // is until it can be read again or is gone.
 TEST(ReadingState, DamagedFileIsNeitherUsedNorWrittenOver)

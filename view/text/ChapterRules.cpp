@@ -12,6 +12,13 @@ namespace {
 // would only cost memory.
 constexpr qint64 kMaxRulesFileSize = 1024 * 1024;
 
+// A user's pattern may backtrack without end on some line ("(a+)+$"), and
+// PCRE's own limit lets each such line take a good part of a second: a book
+// of many lines would be scanned for hours. Every pattern gets this limit in
+// front, far more than a heading of 40 characters needs; a line that would
+// take longer simply does not match.
+const QString kMatchLimit = QStringLiteral("(*LIMIT_MATCH=100000)");
+
 const char kDefaultRules[] = R"(# 章节规则：每行一条，格式为“名称 = 正则表达式”，以 # 开头的行是注释。
 # 阅读器按顺序试用各条规则，第一条找到至少两个标题的规则用于这本书。
 # 正则表达式作用于去掉首尾空白的一行文字；超过 40 个字的行不算标题，
@@ -57,11 +64,11 @@ TChapterRules TChapterRules::Parse(const QString& text)
             result.Errors << QStringLiteral("章节规则%1不是“名称 = 正则表达式”：%2").arg(where, line);
             continue;
         }
-        QRegularExpression regex(pattern);
+        QRegularExpression regex(kMatchLimit + pattern);
         if (!regex.isValid()) {
             result.Errors << QStringLiteral("章节规则“%1”（%2）有错：%3（第 %4 个字符）")
                                  .arg(name, where, regex.errorString())
-                                 .arg(regex.patternErrorOffset() + 1);
+                                 .arg(regex.patternErrorOffset() - kMatchLimit.size() + 1);
             continue;
         }
         regex.optimize();

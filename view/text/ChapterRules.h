@@ -22,7 +22,9 @@ public:
     static QString DefaultText();
     static TChapterRules Defaults();
 
-    // A rule that does not compile is left out and described in Errors.
+    // A rule that does not compile is left out and described in Errors. A
+    // line on which a pattern would backtrack beyond a fixed limit does not
+    // match it.
     static TChapterRules Parse(const QString& text);
     // Reads the file, writing the defaults there first when it is missing.
     // A file that cannot be read gives the defaults, with an error saying

@@ -149,6 +149,25 @@ TEST(ChapterRulesTest, BrokenRulesAreReportedAndSkipped)
     EXPECT_TRUE(TChapterRules::Defaults().Errors.isEmpty());
 }
 
+// The first branch backtracks in 2^n ways over n a's before the 'b'; at
+// forty the scan of a book would not end. Twenty take a million steps, past
+// the limit: such a line is no heading, though the second branch would match
+// it in the end, and the next rule still finds the chapters.
+TEST(ChapterRulesTest, APatternThatBacktracksWithoutEndMatchesNoLine)
+{
+    const TChapterRules rules = TChapterRules::Parse(QStringLiteral("回溯 = ^(a+)+$|b$\n第N章 = ^第\\d+章\n"));
+    ASSERT_EQ(rules.Rules.size(), 2);
+    QString text;
+    for (int chapter = 1; chapter <= 3; ++chapter) {
+        text += QStringLiteral("第%1章\n").arg(chapter) + QString(20, u'a') + QStringLiteral("b\n") + Paragraphs(20);
+    }
+    const TChapterFinder finder(rules.Rules);
+    EXPECT_TRUE(finder.Find(text, QStringLiteral("回溯")).Chapters.isEmpty());
+    const TChapterList found = finder.Find(text);
+    EXPECT_EQ(found.RuleName, QStringLiteral("第N章"));
+    EXPECT_EQ(Titles(found), (QStringList{"第1章", "第2章", "第3章"}));
+}
+
 TEST(ChapterRulesTest, TheFileIsWrittenWithTheDefaultsAndThenReadAsTheUserEditedIt)
 {
     TempAppDir dir;
