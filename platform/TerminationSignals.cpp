@@ -50,4 +50,12 @@ void quitOnTerminationSignals()
     }
 }
 
+void failWritesBeyondFileSizeLimit()
+{
+    struct sigaction action = {};
+    action.sa_handler = SIG_IGN;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(SIGXFSZ, &action, nullptr);
+}
+
 } // namespace platform

@@ -47,6 +47,7 @@ int RunReader(int argc, char** argv)
     QGuiApplication::setDesktopFileName(platform::programId());
     platform::setCarriedDataFiles(DataFileNames());
     platform::quitOnTerminationSignals();
+    platform::failWritesBeyondFileSizeLimit();
     const QString book = StartArgument(QApplication::arguments());
     TSingleInstance instance(arx::GetDataPath());
     switch (instance.Start(book)) {

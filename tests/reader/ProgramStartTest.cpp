@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <csignal>
 #include <memory>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -202,4 +203,24 @@ TEST_F(ProgramStartTest, EndsAtOnceWhileTheMakersSiteHangs)
     clock.start();
     Terminate(reader);
     EXPECT_LT(clock.elapsed(), 10'000) << "the requests take 30 s to time out";
+}
+
+// Every save fails under a tiny file-size limit; the program must say so and
+// go on, not be killed by the system in the middle of writing.
+TEST_F(ProgramStartTest, OutlivesAFileSizeLimit)
+{
+    const QString book = app.write("书.txt", SampleGbk());
+    auto& process = processes.emplace_back(std::make_unique<QProcess>());
+    process->setProcessEnvironment(environment);
+    process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process->setChildProcessModifier([] {
+        std::signal(SIGXFSZ, SIG_DFL);
+        const rlimit limit{16, 16};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    });
+    process->start(app.file("reader"), {book});
+    ASSERT_TRUE(process->waitForStarted());
+    WaitUntilListening(process.get());
+    EXPECT_FALSE(process->waitForFinished(3000)) << "ended by signal " << process->exitCode();
+    EXPECT_FALSE(HistoryLists(book));
 }
