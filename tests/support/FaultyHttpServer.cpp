@@ -1,5 +1,7 @@
 #include "tests/support/FaultyHttpServer.h"
 
+#include "tests/support/LoopbackListener.h"
+
 #include <QUrl>
 #include <optional>
 #include <stdexcept>
@@ -136,15 +138,11 @@ private:
 
 FaultyHttpServer::FaultyHttpServer()
 {
-    listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (listener_ < 0 || bind(listener_, reinterpret_cast<sockaddr*>(&address), length) != 0
-        || listen(listener_, 64) != 0 || getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0
-        || pipe2(stopPipe_, O_CLOEXEC) != 0) {
-        throw std::runtime_error("cannot listen on 127.0.0.1");
+    listener_ = listenOnLoopback(64, address);
+    if (pipe2(stopPipe_, O_CLOEXEC) != 0) {
+        close(listener_);
+        throw std::runtime_error("cannot make the stop pipe");
     }
     port_ = ntohs(address.sin_port);
     acceptor_ = std::thread([this] { acceptLoop(); });
