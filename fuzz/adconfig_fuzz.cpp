@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "fuzz/FuzzSupport.h"
 #include "arx/net/Arxadimagedates.h"
 #include "platform/MarkedText.h"
 #include "platform/MemIniFile.h"
@@ -23,13 +24,7 @@ namespace {
 // As large as any picture the reader keeps (see Arxadimagedates.cpp).
 constexpr qint64 kMaxPicturePixels = 2 * 1024 * 1024;
 
-void require(bool condition, const char* what)
-{
-    if (!condition) {
-        std::fprintf(stderr, "adconfig property failed: %s\n", what);
-        std::abort();
-    }
-}
+using fuzz::require;
 
 // An entry whose fields say where it came from.
 TArxAdDate earlierEntry()

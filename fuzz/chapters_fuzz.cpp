@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "fuzz/FuzzSupport.h"
 #include "view/text/ChapterFinder.h"
 #include "view/text/ChapterRules.h"
 
@@ -21,13 +22,7 @@ namespace {
 constexpr int kMaxRules = 6;
 constexpr qsizetype kMaxBookBytes = 8 * 1024;
 
-void require(bool condition, const char* what)
-{
-    if (!condition) {
-        std::fprintf(stderr, "chapters property failed: %s\n", what);
-        std::abort();
-    }
-}
+using fuzz::require;
 
 struct Line {
     int start;

@@ -22,6 +22,7 @@
 #include <iconv.h>
 #include <memory>
 
+#include "fuzz/FuzzSupport.h"
 #include "platform/CodePage.h"
 
 namespace {
@@ -31,13 +32,7 @@ using platform::Charset;
 constexpr qsizetype kStretchBytes = qsizetype(1) << 20;
 constexpr char16_t kReplacement = 0xFFFD;
 
-void require(bool condition, const char* what)
-{
-    if (!condition) {
-        std::fprintf(stderr, "codepage936 property failed: %s\n", what);
-        std::abort();
-    }
-}
+using fuzz::require;
 
 // One character of iconv's GBK: its unit, or 0 where the bytes are none.
 struct Tables {

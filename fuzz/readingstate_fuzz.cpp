@@ -4,36 +4,27 @@
 // value in its range; a damaged file gives the defaults and is not written
 // over.
 #include <QFile>
-#include <QTemporaryDir>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
+#include "fuzz/FuzzSupport.h"
 #include "reader/ReadingState.h"
 
 namespace {
 
-void require(bool condition, const char* what)
-{
-    if (!condition) {
-        std::fprintf(stderr, "readingstate property failed: %s\n", what);
-        std::abort();
-    }
-}
+using fuzz::require;
 
-QString stateFile()
+const QString& stateFile()
 {
-    // In memory, and gone when the run ends.
-    static const QTemporaryDir dir(QStringLiteral("/dev/shm/readingstate_fuzz-XXXXXX"));
-    return dir.filePath(QStringLiteral("Reading.ini"));
+    static const QString path = fuzz::scratchFolder() + QStringLiteral("/Reading.ini");
+    return path;
 }
 
 void writeFile(const QByteArray& bytes)
 {
-    QFile file(stateFile());
-    require(file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size(),
-            "scratch file written");
+    fuzz::writeFile(stateFile(), bytes);
 }
 
 QByteArray fileBytes()

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "fuzz/FuzzSupport.h"
 #include "download/Bookdownload.h"
 #include "platform/MarkedText.h"
 
@@ -22,13 +23,7 @@ constexpr int kFirstRowLine = 179;
 constexpr int kRowLines = 8;
 const QString kEndOfRows = QStringLiteral("  ");
 
-void require(bool condition, const char* what)
-{
-    if (!condition) {
-        std::fprintf(stderr, "resultpage property failed: %s\n", what);
-        std::abort();
-    }
-}
+using fuzz::require;
 
 TBookServer1& source()
 {

@@ -11,13 +11,13 @@
 #include <QDir>
 #include <QFile>
 #include <QString>
-#include <QTemporaryDir>
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>
 
+#include "fuzz/FuzzSupport.h"
 #include "arx/Arxtextfile.h"
 #include "platform/CodePage.h"
 
@@ -30,31 +30,17 @@ constexpr TCharEncode kEncodings[] = {arx::ceANSI, arx::ceUTF8, arx::ceUTF8NoBOM
 constexpr qsizetype kStretchBytes = qsizetype(1) << 20;
 const QChar kReplacement(QChar::ReplacementCharacter);
 
-void require(bool condition, const char* what)
-{
-    if (!condition) {
-        std::fprintf(stderr, "textfile property failed: %s\n", what);
-        std::abort();
-    }
-}
+using fuzz::require;
 
-QString scratchFile()
+const QString& scratchFile()
 {
-    static const QString path = [] {
-        static QTemporaryDir dir(QDir(QStringLiteral("/dev/shm")).exists()
-                                     ? QStringLiteral("/dev/shm/reader-fuzz-textfile-XXXXXX")
-                                     : QDir::tempPath() + QStringLiteral("/reader-fuzz-textfile-XXXXXX"));
-        require(dir.isValid(), "scratch folder");
-        return dir.filePath(QStringLiteral("book.txt"));
-    }();
+    static const QString path = fuzz::scratchFolder() + QStringLiteral("/book.txt");
     return path;
 }
 
 void writeScratch(const QByteArray& bytes)
 {
-    QFile file(scratchFile());
-    require(file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size(),
-            "writing the scratch file");
+    fuzz::writeFile(scratchFile(), bytes);
 }
 
 bool isUtf16(TCharEncode encode)

@@ -8,12 +8,12 @@
 #include <QFile>
 #include <QString>
 #include <QStringList>
-#include <QTemporaryDir>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
 
+#include "fuzz/FuzzSupport.h"
 #include "bookmarks/Bookmake.h"
 #include "platform/AppPaths.h"
 #include "platform/XmlDocument.h"
@@ -25,34 +25,18 @@ using platform::XmlNode;
 
 const QByteArray kPasswdLine = "root:x:0:0:";
 
-void require(bool condition, const char* what)
-{
-    if (!condition) {
-        std::fprintf(stderr, "xmldoc property failed: %s\n", what);
-        std::abort();
-    }
-}
+using fuzz::require;
+using fuzz::writeFile;
 
 // The program folder, and with it the data folder, in a scratch folder made
 // once: Bookmark.xml goes where the program keeps it.
 QString bookmarkFile()
 {
     static const QString path = [] {
-        static QTemporaryDir dir(QDir(QStringLiteral("/dev/shm")).exists()
-                                     ? QStringLiteral("/dev/shm/reader-fuzz-xmldoc-XXXXXX")
-                                     : QDir::tempPath() + QStringLiteral("/reader-fuzz-xmldoc-XXXXXX"));
-        require(dir.isValid(), "scratch folder");
-        platform::setExecutableDirectoryOverride(dir.path() + QLatin1Char('/'));
+        platform::setExecutableDirectoryOverride(fuzz::scratchFolder() + QLatin1Char('/'));
         return TBookmark::DefaultFileName();
     }();
     return path;
-}
-
-void writeFile(const QString& name, const QByteArray& bytes)
-{
-    QFile file(name);
-    require(file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size(),
-            "writing the scratch file");
 }
 
 // The parts of a tree that XmlNode shows, one line per node.
