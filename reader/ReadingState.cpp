@@ -99,9 +99,10 @@ QRect ToGeometry(QStringView text)
         }
     }
     // A far edge beyond what an int holds is no place on a desktop, and
-    // QRect would overflow working it out.
+    // QRect would overflow working it out: it adds the length to the start
+    // before it takes the one away.
     const auto fits = [](int start, int length) {
-        return length > 0 && qint64(start) + length - 1 <= std::numeric_limits<int>::max();
+        return length > 0 && qint64(start) + length <= std::numeric_limits<int>::max();
     };
     return fits(numbers[0], numbers[2]) && fits(numbers[1], numbers[3])
                ? QRect(numbers[0], numbers[1], numbers[2], numbers[3])
