@@ -175,9 +175,12 @@ TEST(SaveKill, EachFileIsAlwaysOneCompleteVersionAndLeftoversGoLater)
     }
     EXPECT_GT(newVersionsSeen, 0) << "no kill came late enough to find a save done";
 
-    // Whatever the kills left is removed by the next save once it is old.
+    // Whatever the kills left is removed by the next save once it is old. A
+    // file already holding what it is given is not written at all, so both
+    // versions are saved in turn: each file is written at least once.
     const QStringList left = Leftovers(app.path());
     Backdate(app.path(), left);
+    SaveOnce(app.path(), 0);
     SaveOnce(app.path(), 1);
     EXPECT_EQ(Leftovers(app.path()), QStringList()) << "left before: " << left.join(' ').toStdString();
     for (const QString& file : kFiles) {
