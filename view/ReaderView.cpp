@@ -446,16 +446,12 @@ void TReaderView::movePage(bool down, bool select)
 
 void TReaderView::wheelStep()
 {
-    // Each frame covers a quarter of what is left, so a notch eases out.
-    const qint64 step = FWheelPending / 4 != 0 ? FWheelPending / 4 : FWheelPending;
     const int topBlock = FPosition.topBlock();
     const int topOffset = FPosition.topOffset();
-    FPosition.scrollBy(step);
-    FWheelPending -= step;
+    FPosition.scrollBy(FWheel.TakeStep());
     const bool stuck = FPosition.topBlock() == topBlock && FPosition.topOffset() == topOffset;
-    if (FWheelPending == 0 || stuck) {
-        FWheelPending = 0;
-        FWheelTimer.stop();
+    if (!FWheel.Gliding() || stuck) {
+        stopWheel();
     }
     syncScrollBar();
     requestPaint();
@@ -465,7 +461,7 @@ void TReaderView::wheelStep()
 // of the turn would carry the view off the place jumped to.
 void TReaderView::stopWheel()
 {
-    FWheelPending = 0;
+    FWheel.Stop();
     FWheelTimer.stop();
 }
 
@@ -897,17 +893,13 @@ void TReaderView::mouseDoubleClickEvent(QMouseEvent* event)
 void TReaderView::wheelEvent(QWheelEvent* event)
 {
     if (!event->pixelDelta().isNull()) {
-        FPosition.scrollBy(-event->pixelDelta().y());
+        FPosition.scrollBy(TWheelGlide::PixelStep(event->pixelDelta().y(), FPosition.height()));
         syncScrollBar();
         requestPaint();
-    } else {
-        FWheelAngleRest += event->angleDelta().y();
-        const int notches = FWheelAngleRest / QWheelEvent::DefaultDeltasPerStep;
-        FWheelAngleRest -= notches * QWheelEvent::DefaultDeltasPerStep;
-        FWheelPending -= qint64(notches) * QApplication::wheelScrollLines() * FLayouts.lineHeight();
-        if (FWheelPending != 0 && !FWheelTimer.isActive()) {
-            FWheelTimer.start(WheelFrameMs, this);
-        }
+    } else if (FWheel.AddTurn(event->angleDelta().y(), qint64(QApplication::wheelScrollLines()) * FLayouts.lineHeight(),
+                              FPosition.height())
+               && !FWheelTimer.isActive()) {
+        FWheelTimer.start(WheelFrameMs, this);
     }
     event->accept();
 }

@@ -14,6 +14,7 @@
 #include "view/TextNavigator.h"
 #include "view/TextView.h"
 #include "view/ViewportPosition.h"
+#include "view/WheelGlide.h"
 
 class QMenu;
 class QScrollBar;
@@ -156,8 +157,7 @@ private:
     QBasicTimer FBlinkTimer;
     bool FCaretShown = true;
     QBasicTimer FWheelTimer;
-    qint64 FWheelPending = 0;
-    int FWheelAngleRest = 0;
+    TWheelGlide FWheel;
     QBasicTimer FDragTimer;
     QPoint FDragPoint;
     bool FSelecting = false;

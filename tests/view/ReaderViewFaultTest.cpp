@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QInputMethodEvent>
 #include <QWheelEvent>
 #include <limits>
@@ -523,6 +524,56 @@ TEST_F(ReaderViewFaultTest, ScrollBarCoversABookTallerThanItsIntRange)
     key(Qt::Key_Home, Qt::ControlModifier);
     EXPECT_EQ(bar.value(), 0);
     EXPECT_EQ(view.topPosition(), 0);
+}
+
+
+// Whatever a wheel event claims, the event and every step of the glide it
+// starts move the text a page at most: more lays out every block on the way.
+TEST_F(ReaderViewFaultTest, ExtremeWheelEventsMoveAPageAtMost)
+{
+    constexpr int kMin = std::numeric_limits<int>::min();
+    constexpr int kMax = std::numeric_limits<int>::max();
+    struct Case {
+        const char* name;
+        QPoint pixels;
+        QPoint angle;
+    };
+    const Case cases[] = {
+        {"pixels down by two billion", {0, -2000000000}, {}},
+        {"pixels up by two billion", {0, 2000000000}, {}},
+        {"the smallest pixel delta", {0, kMin}, {}},
+        {"the smallest angle", {}, {0, kMin}},
+        {"the largest angle", {}, {0, kMax}},
+        {"a notch down", {}, {0, -QWheelEvent::DefaultDeltasPerStep}},
+    };
+    const QString text = corpus().repeated(20);
+    view.setText(text);
+    const int page = view.viewport()->height();
+    qint64 last = 0;
+    qint64 largest = 0;
+    const auto moved = QObject::connect(&bar, &QScrollBar::valueChanged, [&] {
+        largest = std::max(largest, std::abs(view.scrollPosition() - last));
+        last = view.scrollPosition();
+    });
+    for (const Case& c : cases) {
+        view.setTopPosition(int(text.size() / 2));
+        last = view.scrollPosition();
+        largest = 0;
+        const QPoint at(20, 20);
+        for (int event = 0; event < 3; ++event) {
+            QWheelEvent wheel(at, view.viewport()->mapToGlobal(at), c.pixels, c.angle, Qt::NoButton, Qt::NoModifier,
+                              Qt::NoScrollPhase, false);
+            QApplication::sendEvent(view.viewport(), &wheel);
+        }
+        QElapsedTimer glide;
+        glide.start();
+        while (glide.elapsed() < 700) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        }
+        EXPECT_GT(largest, 0) << c.name;
+        EXPECT_LE(largest, page) << c.name;
+    }
+    QObject::disconnect(moved);
 }
 
 } // namespace
