@@ -63,8 +63,6 @@ namespace {
 
 constexpr int kClientWidth = 674;
 constexpr int kClientHeight = 436;
-const QString kMissingFileSuffix = QStringLiteral(" 文件不存在!");
-const QString kNotRegularFileSuffix = QStringLiteral(" 不是普通文件!");
 // Reading places reach the disk at least this often, so a crash costs at
 // most this much reading.
 constexpr int kReadingSaveInterval = 60 * 1000;
@@ -422,7 +420,7 @@ bool TMainForm::RefuseNonRegularFile(const QString& name)
 
 void TMainForm::ReportNoBook(const QString& name, arx::TFileState state)
 {
-    const QString& suffix = state == arx::TFileState::NotRegular ? kNotRegularFileSuffix : kMissingFileSuffix;
+    const QString& suffix = state == arx::TFileState::NotRegular ? NotRegularFileSuffix : MissingFileSuffix;
     arx::HintBox(name + suffix, HintCaption, this);
 }
 

@@ -24,6 +24,9 @@ const QString AskCaption = QStringLiteral("询问");
 const QString WarnCaption = QStringLiteral("警告");
 const QString ErrorCaption = QStringLiteral("错误");
 
+const QString MissingFileSuffix = QStringLiteral(" 文件不存在!");
+const QString NotRegularFileSuffix = QStringLiteral(" 不是普通文件!");
+
 const QString ProgramTitle = QStringLiteral("墨舟文本阅读器");
 
 QString GetConfigFileName()

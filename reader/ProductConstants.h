@@ -25,6 +25,10 @@ extern const QString AskCaption;   // "询问"
 extern const QString WarnCaption;  // "警告"
 extern const QString ErrorCaption; // "错误"
 
+// What a box says after a name that holds no book to open.
+extern const QString MissingFileSuffix;    // " 文件不存在!"
+extern const QString NotRegularFileSuffix; // " 不是普通文件!"
+
 // The program's title, shown in the task bar and the main window's caption.
 extern const QString ProgramTitle;
 

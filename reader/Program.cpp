@@ -13,7 +13,9 @@
 #include "platform/AppPaths.h"
 #include "platform/DisplayServer.h"
 #include "platform/TerminationSignals.h"
+#include "platform/widgets/GlyphCache.h"
 #include "reader/Application.h"
+#include "reader/HandOverQueue.h"
 #include "reader/MainFormFM.h"
 #include "reader/ProductConstants.h"
 #include "reader/SingleInstance.h"
@@ -41,6 +43,7 @@ int RunReader(int argc, char** argv)
                    stderr);
         return 1;
     }
+    platform::cacheLargeGlyphs();
     TApplication app(argc, argv);
     QApplication::setApplicationName(ProgramTitle);
     // Ties the window to its menu entry where the desktop asks for it.
@@ -56,6 +59,9 @@ int RunReader(int argc, char** argv)
     case TSingleInstance::TStart::NoAnswer:
         std::fputs("reader: the reader already running on these settings does not answer\n", stderr);
         return 1;
+    case TSingleInstance::TStart::Unreachable:
+        std::fputs("reader: the reader already running on these settings cannot be reached\n", stderr);
+        return 1;
     case TSingleInstance::TStart::First:
         break;
     }
@@ -63,8 +69,12 @@ int RunReader(int argc, char** argv)
         TSkinCtrlModule skin;
         auto mainForm = std::make_unique<TMainForm>();
         TMainForm* form = mainForm.get();
-        // Both run from the event loop, whose errors end in a box.
-        QObject::connect(&instance, &TSingleInstance::FileReceived, form, &TMainForm::OpenHandedOver);
+        // These run from the event loop, whose errors end in a box.
+        THandOverQueue handOvers;
+        QObject::connect(&instance, &TSingleInstance::FileReceived, &handOvers, &THandOverQueue::Add);
+        QObject::connect(&handOvers, &THandOverQueue::OpenRequested, form, &TMainForm::OpenHandedOver);
+        QObject::connect(&handOvers, &THandOverQueue::Refused, form,
+                         [form](const QString& text) { arx::HintBox(text, HintCaption, form); });
         mainForm->show();
         QTimer::singleShot(0, form, [form, book] { form->OpenAtStart(book); });
         QApplication::exec();

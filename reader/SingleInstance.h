@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QObject>
+#include <QSet>
 #include <QString>
+#include <QTimer>
 
 class QLocalServer;
 class QLocalSocket;
@@ -21,12 +23,15 @@ public:
     // The socket's path for a data folder.
     static QString ServerName(const QString& dataFolder);
 
-    enum class TStart { First, HandedOver, NoAnswer };
+    // NoAnswer: the program running there took the book but never said
+    // so; Unreachable: a program runs there but its socket takes nobody.
+    enum class TStart { First, HandedOver, NoAnswer, Unreachable };
     // Hands fileName (empty: only come to the front) to the program running
     // on this data folder, or, when there is none, becomes the one later
     // starts hand over to. A socket left behind by a program that crashed
     // never stands in the way.
     TStart Start(const QString& fileName);
+
 
 signals:
     // A later start handed over a book; an empty name asks only for the
@@ -35,10 +40,19 @@ signals:
 
 private:
     TStart HandOver(const QString& fileName) const;
+    bool TakeWindowLock();
     void Listen();
+    void KeepListening();
     void Accept();
+    void Serve(QLocalSocket* socket);
+    void Served(QLocalSocket* socket);
     void ReadRequest(QLocalSocket* socket);
 
     QString FName;
     QLocalServer* FServer = nullptr;
+    // Held while this program is the window of its data folder: the kernel
+    // lets it go with the process, however that ends.
+    int FWindowLock = -1;
+    QSet<QLocalSocket*> FServing;
+    QTimer FListenCheck;
 };

@@ -5,6 +5,7 @@
 #include <QPushButton>
 
 #include "platform/widgets/MainWindow.h"
+#include "platform/widgets/Modal.h"
 
 namespace platform {
 namespace {
@@ -37,6 +38,7 @@ QWidget* ownerOrMainWindow(QWidget* owner)
 
 BoxResult showMessageBox(const BoxRequest& request)
 {
+    const TModalScope open;
     if (handler()) {
         return handler()(request);
     }

@@ -1,5 +1,6 @@
 #include "platform/widgets/Modal.h"
 
+#include <QApplication>
 #include <QDialog>
 
 namespace platform {
@@ -11,10 +12,17 @@ ModalHook& hook()
     return value;
 }
 
+int& openModals()
+{
+    static int count = 0;
+    return count;
+}
+
 } // namespace
 
 int runModal(QDialog* dialog)
 {
+    const TModalScope open;
     if (hook()) {
         return hook()(dialog);
     }
@@ -24,6 +32,21 @@ int runModal(QDialog* dialog)
 void setModalHook(ModalHook value)
 {
     hook() = std::move(value);
+}
+
+bool modalOpen()
+{
+    return openModals() > 0 || QApplication::activeModalWidget() || QApplication::activePopupWidget();
+}
+
+TModalScope::TModalScope()
+{
+    ++openModals();
+}
+
+TModalScope::~TModalScope()
+{
+    --openModals();
 }
 
 } // namespace platform
