@@ -1,11 +1,13 @@
 #include "platform/widgets/WebPage.h"
 
+#include <algorithm>
 #include <system_error>
 #include <thread>
 
 #include "platform/CodePage.h"
 #include "platform/HttpClient.h"
 #include "platform/MarkedText.h"
+#include "platform/PageText.h"
 #include "platform/ReplyLink.h"
 #include "platform/WebAddress.h"
 #include "platform/widgets/Shell.h"
@@ -15,6 +17,10 @@ namespace {
 // A news page is a few kilobytes; a server that sends more is not sending
 // a news page.
 constexpr qint64 kMaxPageSize = 4 * 1024 * 1024;
+// What a page beyond the rich-text bounds shows of its text: laying out
+// more would hold the window as long as the page it replaces.
+constexpr qsizetype kMaxPlainText = 16 * 1024;
+constexpr int kMaxPlainLines = 1000;
 
 bool hasByteOrderMark(const QByteArray& bytes)
 {
@@ -58,18 +64,18 @@ void TWebPage::Navigate(const QString& Url)
         return;
     }
     auto fetch = [link = FLink, generation, Url] {
-        QString html;
+        TPage page;
         bool ok = false;
         try {
             THttpClient client;
             client.MaxBodySize = kMaxPageSize;
             const THttpCancelGroup::TMember member(link->Requests, client);
-            html = DecodePage(client.Get(Url));
+            page = Prepare(DecodePage(client.Get(Url)));
             ok = true;
         } catch (...) {
             // An unreachable page is an empty page; nobody is told more.
         }
-        link->Post([generation, ok, html](TWebPage* owner) { owner->Arrived(generation, ok, html); });
+        link->Post([generation, ok, page](TWebPage* owner) { owner->Arrived(generation, ok, page); });
     };
     try {
         std::thread(std::move(fetch)).detach();
@@ -78,13 +84,45 @@ void TWebPage::Navigate(const QString& Url)
     }
 }
 
-void TWebPage::Arrived(int Generation, bool Ok, const QString& Html)
+TWebPage::TPage TWebPage::Prepare(const QString& Html)
+{
+    if (platform::pageWithinBounds(Html)) {
+        return {true, Html};
+    }
+    QString text = platform::pagePlainText(Html);
+    qsizetype cut = std::min(text.size(), kMaxPlainText);
+    for (qsizetype line = 0, at = -1; line < kMaxPlainLines; ++line) {
+        at = text.indexOf(u'\n', at + 1);
+        if (at < 0 || at >= cut) {
+            break;
+        }
+        if (line == kMaxPlainLines - 1) {
+            cut = at;
+        }
+    }
+    if (cut < text.size()) {
+        text.truncate(cut);
+        text += QStringLiteral("……");
+    }
+    return {false, text};
+}
+
+void TWebPage::Show(const TPage& Page)
+{
+    if (Page.Rich) {
+        setHtml(Page.Text);
+    } else {
+        setPlainText(Page.Text);
+    }
+}
+
+void TWebPage::Arrived(int Generation, bool Ok, const TPage& Page)
 {
     if (Generation != FGeneration) {
         return;
     }
     if (Ok) {
-        setHtml(Html);
+        Show(Page);
     }
     emit Navigated(Ok);
 }

@@ -1,0 +1,399 @@
+#include "platform/PageText.h"
+
+#include <QStringList>
+#include <QStringView>
+#include <algorithm>
+#include <vector>
+
+namespace platform {
+namespace {
+
+enum class TTokenKind { Text, Open, Close };
+
+struct TToken {
+    TTokenKind Kind = TTokenKind::Text;
+    QStringView Text; // the text, or the tag's name
+    QStringView Attributes;
+    bool SelfClosing = false;
+};
+
+bool is(QStringView name, QStringView other)
+{
+    return name.compare(other, Qt::CaseInsensitive) == 0;
+}
+
+bool isNameChar(QChar c)
+{
+    return c.isLetterOrNumber() || c == u'-' || c == u':' || c == u'_';
+}
+
+// The page as text runs and tags, in order. Comments, declarations and the
+// content of script and style are skipped (a style's numbers are still
+// seen through RawContent, which the bounds read).
+class TPageScanner {
+public:
+    explicit TPageScanner(const QString& html)
+        : FHtml(html)
+    {
+    }
+
+    bool Next(TToken& token)
+    {
+        while (FAt < FHtml.size()) {
+            if (FHtml[FAt] != u'<') {
+                const qsizetype end = FHtml.indexOf(u'<', FAt);
+                token = {TTokenKind::Text, Slice(FAt, end < 0 ? FHtml.size() : end), {}, false};
+                FAt = end < 0 ? FHtml.size() : end;
+                return true;
+            }
+            if (Tag(token)) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // What a script or style held, skipped after its opening tag.
+    QStringView RawContent() const { return FRaw; }
+
+private:
+    QStringView Slice(qsizetype from, qsizetype to) const { return QStringView(FHtml).mid(from, to - from); }
+
+    qsizetype EndOf(QStringView what, qsizetype from) const
+    {
+        const qsizetype at = FHtml.indexOf(what, from, Qt::CaseInsensitive);
+        return at < 0 ? FHtml.size() : at + what.size();
+    }
+
+    // A tag at FAt; false when what stands there was skipped instead.
+    bool Tag(TToken& token)
+    {
+        const qsizetype start = FAt;
+        if (QStringView(FHtml).mid(start, 4) == u"<!--") {
+            FAt = EndOf(u"-->", start + 4);
+            return false;
+        }
+        qsizetype at = start + 1;
+        const bool closing = at < FHtml.size() && FHtml[at] == u'/';
+        at += closing;
+        const qsizetype nameStart = at;
+        while (at < FHtml.size() && isNameChar(FHtml[at])) {
+            ++at;
+        }
+        if (at == nameStart) {
+            // A declaration or processing instruction, or a lone '<' in text.
+            const bool markup = start + 1 < FHtml.size() && (FHtml[start + 1] == u'!' || FHtml[start + 1] == u'?');
+            FAt = markup ? EndOf(u">", start) : start + 1;
+            if (!markup) {
+                token = {TTokenKind::Text, Slice(start, start + 1), {}, false};
+                return true;
+            }
+            return false;
+        }
+        const qsizetype close = FHtml.indexOf(u'>', at);
+        const qsizetype end = close < 0 ? FHtml.size() : close;
+        token.Kind = closing ? TTokenKind::Close : TTokenKind::Open;
+        token.Text = Slice(nameStart, at);
+        token.Attributes = Slice(at, end);
+        token.SelfClosing = end > at && FHtml[end - 1] == u'/';
+        FAt = close < 0 ? FHtml.size() : close + 1;
+        FRaw = {};
+        if (!closing && (token.Text.compare(u"script", Qt::CaseInsensitive) == 0
+                         || token.Text.compare(u"style", Qt::CaseInsensitive) == 0)) {
+            const QString endTag = QStringLiteral("</") + token.Text.toString();
+            const qsizetype contentEnd = FHtml.indexOf(endTag, FAt, Qt::CaseInsensitive);
+            const qsizetype stop = contentEnd < 0 ? FHtml.size() : contentEnd;
+            FRaw = Slice(FAt, stop);
+            FAt = stop;
+        }
+        return true;
+    }
+
+    const QString& FHtml;
+    qsizetype FAt = 0;
+    QStringView FRaw;
+};
+
+bool isVoid(QStringView name)
+{
+    static const char16_t* const names[] = {u"br",    u"img",  u"hr",   u"meta",  u"link",   u"input", u"col",
+                                            u"area",  u"base", u"wbr",  u"param", u"source", u"embed", u"basefont",
+                                            u"frame", u"isindex"};
+    return std::any_of(std::begin(names), std::end(names), [&](const char16_t* v) { return is(name, v); });
+}
+
+// The elements a new one of the same kind ends without a closing tag.
+bool endedBy(QStringView open, QStringView next)
+{
+    if (is(next, u"td") || is(next, u"th")) {
+        return is(open, u"td") || is(open, u"th");
+    }
+    if (is(next, u"tr")) {
+        return is(open, u"td") || is(open, u"th") || is(open, u"tr");
+    }
+    for (const char16_t* same : {u"p", u"li", u"dt", u"dd", u"option"}) {
+        if (is(next, same)) {
+            return is(open, same);
+        }
+    }
+    return false;
+}
+
+// The largest size a style asks for: a number with its unit, in pixels as
+// near as matters. Colours and other numbers without a unit are no size.
+int largestCssSize(QStringView css)
+{
+    int largest = 0;
+    for (qsizetype i = 0; i < css.size();) {
+        if (!css[i].isDigit() || (i > 0 && (css[i - 1] == u'#' || css[i - 1].isLetterOrNumber()))) {
+            ++i;
+            continue;
+        }
+        qint64 value = 0;
+        while (i < css.size() && css[i].isDigit()) {
+            value = std::min<qint64>(value * 10 + css[i].digitValue(), 1 << 24);
+            ++i;
+        }
+        while (i < css.size() && (css[i].isDigit() || css[i] == u'.')) {
+            ++i; // the fraction
+        }
+        const QStringView unit = css.mid(i, 3);
+        const bool relative = unit.startsWith(u"em", Qt::CaseInsensitive) || unit.startsWith(u"ex", Qt::CaseInsensitive)
+                              || unit.startsWith(u"rem", Qt::CaseInsensitive);
+        if (relative || unit.startsWith(u"px", Qt::CaseInsensitive) || unit.startsWith(u"pt", Qt::CaseInsensitive)
+            || unit.startsWith(u'%') || unit.startsWith(u"cm", Qt::CaseInsensitive)
+            || unit.startsWith(u"in", Qt::CaseInsensitive)) {
+            largest = int(std::min<qint64>(std::max<qint64>(largest, relative ? value * 16 : value), 1 << 24));
+        }
+    }
+    return largest;
+}
+
+int number(QStringView text)
+{
+    qint64 value = 0;
+    for (const QChar c : text.trimmed()) {
+        if (!c.isDigit()) {
+            break;
+        }
+        value = std::min<qint64>(value * 10 + c.digitValue(), 1 << 24);
+    }
+    return int(value);
+}
+
+// The largest size a tag's attributes ask for, in the attributes that give
+// sizes and in its style.
+int largestAttributeSize(QStringView attributes)
+{
+    static const char16_t* const sizes[] = {u"width",  u"height",      u"size",        u"colspan", u"rowspan",
+                                            u"border", u"cellpadding", u"cellspacing", u"hspace",  u"vspace"};
+    int largest = 0;
+    qsizetype i = 0;
+    while (i < attributes.size()) {
+        while (i < attributes.size() && !isNameChar(attributes[i])) {
+            ++i;
+        }
+        const qsizetype nameStart = i;
+        while (i < attributes.size() && isNameChar(attributes[i])) {
+            ++i;
+        }
+        const QStringView name = attributes.mid(nameStart, i - nameStart);
+        while (i < attributes.size() && attributes[i].isSpace()) {
+            ++i;
+        }
+        QStringView value;
+        if (i < attributes.size() && attributes[i] == u'=') {
+            ++i;
+            while (i < attributes.size() && attributes[i].isSpace()) {
+                ++i;
+            }
+            const QChar quote = i < attributes.size() ? attributes[i] : QChar();
+            const bool quoted = quote == u'"' || quote == u'\'';
+            const qsizetype valueStart = i + quoted;
+            qsizetype valueEnd = valueStart;
+            while (valueEnd < attributes.size()
+                   && (quoted ? attributes[valueEnd] != quote : !attributes[valueEnd].isSpace())) {
+                ++valueEnd;
+            }
+            value = attributes.mid(valueStart, valueEnd - valueStart);
+            i = valueEnd + quoted;
+        }
+        if (is(name, u"style")) {
+            largest = std::max(largest, largestCssSize(value));
+        } else if (std::any_of(std::begin(sizes), std::end(sizes), [&](const char16_t* s) { return is(name, s); })) {
+            largest = std::max(largest, number(value));
+        }
+    }
+    return largest;
+}
+
+// One open element; its tag name stays in the page text.
+struct TOpen {
+    QStringView Name;
+    bool Table = false;
+};
+
+class TBoundsCheck {
+public:
+    explicit TBoundsCheck(const TPageBounds& bounds)
+        : FBounds(bounds)
+    {
+    }
+
+    bool Open(const TToken& tag, QStringView raw)
+    {
+        if (++FElements > FBounds.Elements || largestAttributeSize(tag.Attributes) > FBounds.Size
+            || largestCssSize(raw) > FBounds.Size) {
+            return false;
+        }
+        while (!FOpen.empty() && endedBy(FOpen.back().Name, tag.Text)) {
+            Pop();
+        }
+        if (tag.SelfClosing || isVoid(tag.Text) || !raw.isNull()) {
+            return true;
+        }
+        const bool table = is(tag.Text, u"table");
+        FOpen.push_back({tag.Text, table});
+        FTables += table;
+        if (is(tag.Text, u"td") || is(tag.Text, u"th")) {
+            FCells += 1 << std::clamp(FTables - 1, 0, 16);
+        }
+        FItems += is(tag.Text, u"li");
+        return int(FOpen.size()) <= FBounds.Depth && FTables <= FBounds.TableDepth && FCells <= FBounds.Cells
+               && FItems <= FBounds.ListItems;
+    }
+
+    // Up to the element it names; a closing tag nothing opened is ignored.
+    void Close(QStringView name)
+    {
+        const auto match = std::find_if(FOpen.rbegin(), FOpen.rend(), [&](const TOpen& o) { return is(o.Name, name); });
+        if (match == FOpen.rend()) {
+            return;
+        }
+        const std::size_t keep = std::size_t(FOpen.rend() - match) - 1;
+        while (FOpen.size() > keep) {
+            Pop();
+        }
+    }
+
+private:
+    void Pop()
+    {
+        FTables -= FOpen.back().Table;
+        FOpen.pop_back();
+    }
+
+    const TPageBounds& FBounds;
+    std::vector<TOpen> FOpen;
+    int FElements = 0;
+    int FTables = 0;
+    int FCells = 0;
+    int FItems = 0;
+};
+
+bool isBlock(QStringView name)
+{
+    static const char16_t* const names[] = {u"br", u"p",  u"div", u"tr", u"li", u"h1",    u"h2",  u"h3",
+                                            u"h4", u"h5", u"h6",  u"hr", u"dt", u"dd",    u"pre", u"blockquote",
+                                            u"table", u"ul", u"ol", u"title", u"center", u"address"};
+    return std::any_of(std::begin(names), std::end(names), [&](const char16_t* v) { return is(name, v); });
+}
+
+// The character an entity stands for, or nothing when it is not one we know.
+QString decodeEntity(QStringView entity)
+{
+    if (entity.startsWith(u'#')) {
+        const bool hex = entity.size() > 1 && (entity[1] == u'x' || entity[1] == u'X');
+        bool ok = false;
+        const uint code = entity.mid(hex ? 2 : 1).toUInt(&ok, hex ? 16 : 10);
+        if (!ok || code == 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
+            return {};
+        }
+        const char32_t c = code;
+        return QString::fromUcs4(&c, 1);
+    }
+    static const struct {
+        const char16_t* Name;
+        char16_t Char;
+    } named[] = {{u"amp", u'&'}, {u"lt", u'<'}, {u"gt", u'>'}, {u"quot", u'"'}, {u"apos", u'\''}, {u"nbsp", u' '},
+                 {u"copy", u'\u00A9'}, {u"middot", u'\u00B7'}, {u"hellip", u'\u2026'}, {u"mdash", u'\u2014'},
+                 {u"ldquo", u'\u201C'}, {u"rdquo", u'\u201D'}};
+    for (const auto& n : named) {
+        if (entity == QStringView(n.Name)) {
+            return QString(QChar(n.Char));
+        }
+    }
+    return {};
+}
+
+// Text as it reads: entities decoded, runs of blanks made one space.
+void appendText(QString& out, QStringView text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        QString c(text[i]);
+        if (c == u'&') {
+            const qsizetype semicolon = text.indexOf(u';', i + 1);
+            if (semicolon > i + 1 && semicolon - i <= 10) {
+                if (QString decoded = decodeEntity(text.mid(i + 1, semicolon - i - 1)); !decoded.isEmpty()) {
+                    c = std::move(decoded);
+                    i = semicolon;
+                }
+            }
+        }
+        if (c.size() == 1 && c[0].isSpace()) {
+            if (!out.isEmpty() && !out.back().isSpace()) {
+                out += u' ';
+            }
+            continue;
+        }
+        out += c;
+    }
+}
+
+void appendBreak(QString& out)
+{
+    while (!out.isEmpty() && out.back() == u' ') {
+        out.chop(1);
+    }
+    if (!out.isEmpty() && !out.endsWith(u'\n')) {
+        out += u'\n';
+    }
+}
+
+} // namespace
+
+bool pageWithinBounds(const QString& html, const TPageBounds& bounds)
+{
+    if (html.size() > bounds.Length) {
+        return false;
+    }
+    TPageScanner scanner(html);
+    TBoundsCheck check(bounds);
+    TToken token;
+    while (scanner.Next(token)) {
+        if (token.Kind == TTokenKind::Open && !check.Open(token, scanner.RawContent())) {
+            return false;
+        }
+        if (token.Kind == TTokenKind::Close) {
+            check.Close(token.Text);
+        }
+    }
+    return true;
+}
+
+QString pagePlainText(const QString& html)
+{
+    QString out;
+    TPageScanner scanner(html);
+    TToken token;
+    while (scanner.Next(token)) {
+        if (token.Kind == TTokenKind::Text) {
+            appendText(out, token.Text);
+        } else if (isBlock(token.Text)) {
+            appendBreak(out);
+        }
+    }
+    return out.trimmed();
+}
+
+} // namespace platform
