@@ -12,8 +12,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QString html = QString::fromUtf8(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
 
     // Bounds that small inputs can cross, and the program's own.
-    const platform::TPageBounds tight{.Length = 512, .Elements = 8, .Depth = 3, .TableDepth = 1, .Size = 50,
-                                      .Cells = 4, .ListItems = 2};
+    const platform::TPageBounds tight{.Length = 512, .Elements = 8, .Depth = 3, .TableDepth = 1, .Cells = 4,
+                                      .ListItems = 2, .Size = 50};
     const bool withinTight = platform::pageWithinBounds(html, tight);
     require(!withinTight || html.size() <= tight.Length, "length bound");
     require(!withinTight || platform::pageWithinBounds(html), "looser bounds take what tighter ones do");
