@@ -12,10 +12,13 @@ enum class TTokenKind { Text, Open, Close };
 
 struct TToken {
     TTokenKind Kind = TTokenKind::Text;
-    QStringView Text; // the text, or the tag's name
+    QStringView Text;
+    QString Name; // a tag's, in lower case, its entities decoded
     QStringView Attributes;
     bool SelfClosing = false;
 };
+
+QString decodeEntities(QStringView text);
 
 bool is(QStringView name, QStringView other)
 {
@@ -25,6 +28,14 @@ bool is(QStringView name, QStringView other)
 bool isNameChar(QChar c)
 {
     return c.isLetterOrNumber() || c == u'-' || c == u':' || c == u'_';
+}
+
+// Where a tag's word ends, as the rich-text engine reads it: a blank, '>',
+// '<', '=' or "/>".
+bool endsWord(QStringView text, qsizetype at)
+{
+    const QChar c = text[at];
+    return c.isSpace() || c == u'>' || c == u'<' || c == u'=' || (c == u'/' && text.mid(at + 1, 1) == u">");
 }
 
 // The page as text runs and tags, in order. Comments, declarations and the
@@ -42,7 +53,7 @@ public:
         while (FAt < FHtml.size()) {
             if (FHtml[FAt] != u'<') {
                 const qsizetype end = FHtml.indexOf(u'<', FAt);
-                token = {TTokenKind::Text, Slice(FAt, end < 0 ? FHtml.size() : end), {}, false};
+                token = {TTokenKind::Text, Slice(FAt, end < 0 ? FHtml.size() : end), {}, {}, false};
                 FAt = end < 0 ? FHtml.size() : end;
                 return true;
             }
@@ -65,43 +76,68 @@ private:
         return at < 0 ? FHtml.size() : at + what.size();
     }
 
-    // A tag at FAt; false when what stands there was skipped instead.
+    qsizetype SkipBlanks(qsizetype at) const
+    {
+        while (at < FHtml.size() && FHtml[at].isSpace()) {
+            ++at;
+        }
+        return at;
+    }
+
+    // The '>' that ends a tag whose attributes start at `at`; a quoted
+    // value may hold one.
+    qsizetype TagEnd(qsizetype at) const
+    {
+        while (at < FHtml.size() && FHtml[at] != u'>') {
+            if (FHtml[at] == u'=') {
+                at = SkipBlanks(at + 1);
+                if (at < FHtml.size() && (FHtml[at] == u'"' || FHtml[at] == u'\'')) {
+                    const qsizetype quote = FHtml.indexOf(FHtml[at], at + 1);
+                    at = quote < 0 ? FHtml.size() : quote + 1;
+                }
+                continue;
+            }
+            ++at;
+        }
+        return at;
+    }
+
+    // A tag at FAt, read as the rich-text engine reads it (blanks after the
+    // '<', entities in the name); false when what stands there was skipped.
     bool Tag(TToken& token)
     {
         const qsizetype start = FAt;
-        if (QStringView(FHtml).mid(start, 4) == u"<!--") {
-            FAt = EndOf(u"-->", start + 4);
+        qsizetype at = SkipBlanks(start + 1);
+        if (QStringView(FHtml).mid(at, 3) == u"!--") {
+            FAt = EndOf(u"-->", at + 3);
             return false;
         }
-        qsizetype at = start + 1;
+        if (at < FHtml.size() && (FHtml[at] == u'!' || FHtml[at] == u'?')) {
+            FAt = EndOf(u">", at);
+            return false;
+        }
         const bool closing = at < FHtml.size() && FHtml[at] == u'/';
-        at += closing;
+        at = closing ? SkipBlanks(at + 1) : at;
         const qsizetype nameStart = at;
-        while (at < FHtml.size() && isNameChar(FHtml[at])) {
+        while (at < FHtml.size() && !endsWord(FHtml, at)) {
             ++at;
         }
-        if (at == nameStart) {
-            // A declaration or processing instruction, or a lone '<' in text.
-            const bool markup = start + 1 < FHtml.size() && (FHtml[start + 1] == u'!' || FHtml[start + 1] == u'?');
-            FAt = markup ? EndOf(u">", start) : start + 1;
-            if (!markup) {
-                token = {TTokenKind::Text, Slice(start, start + 1), {}, false};
-                return true;
-            }
-            return false;
+        if (at == nameStart && !closing) {
+            // Text to us; what follows is scanned for tags all the same.
+            token = {TTokenKind::Text, Slice(start, start + 1), {}, {}, false};
+            FAt = start + 1;
+            return true;
         }
-        const qsizetype close = FHtml.indexOf(u'>', at);
-        const qsizetype end = close < 0 ? FHtml.size() : close;
+        const qsizetype end = TagEnd(at);
         token.Kind = closing ? TTokenKind::Close : TTokenKind::Open;
-        token.Text = Slice(nameStart, at);
+        token.Text = {};
+        token.Name = decodeEntities(Slice(nameStart, at)).toLower();
         token.Attributes = Slice(at, end);
         token.SelfClosing = end > at && FHtml[end - 1] == u'/';
-        FAt = close < 0 ? FHtml.size() : close + 1;
+        FAt = std::min(end + 1, FHtml.size());
         FRaw = {};
-        if (!closing && (token.Text.compare(u"script", Qt::CaseInsensitive) == 0
-                         || token.Text.compare(u"style", Qt::CaseInsensitive) == 0)) {
-            const QString endTag = QStringLiteral("</") + token.Text.toString();
-            const qsizetype contentEnd = FHtml.indexOf(endTag, FAt, Qt::CaseInsensitive);
+        if (!closing && (token.Name == u"script" || token.Name == u"style")) {
+            const qsizetype contentEnd = FHtml.indexOf(QStringLiteral("</") + token.Name, FAt, Qt::CaseInsensitive);
             const qsizetype stop = contentEnd < 0 ? FHtml.size() : contentEnd;
             FRaw = Slice(FAt, stop);
             FAt = stop;
@@ -139,55 +175,79 @@ bool endedBy(QStringView open, QStringView next)
     return false;
 }
 
-// The largest size a style asks for: a number with its unit, in pixels as
-// near as matters. Colours and other numbers without a unit are no size.
-int largestCssSize(QStringView css)
+constexpr qint64 kHuge = 1 << 24;
+
+// The number at `at` as a style or an attribute writes it: a sign, digits,
+// a fraction, an exponent; its whole part, held below kHuge.
+qint64 readNumber(QStringView text, qsizetype& at)
 {
-    int largest = 0;
+    if (at < text.size() && (text[at] == u'+' || text[at] == u'-')) {
+        ++at;
+    }
+    qint64 value = 0;
+    for (; at < text.size() && text[at].isDigit(); ++at) {
+        value = std::min(value * 10 + text[at].digitValue(), kHuge);
+    }
+    if (at < text.size() && text[at] == u'.') {
+        for (++at; at < text.size() && text[at].isDigit(); ++at) {
+        }
+    }
+    const bool exponent = at + 1 < text.size() && (text[at] == u'e' || text[at] == u'E')
+                          && (text[at + 1].isDigit() || text[at + 1] == u'+');
+    if (exponent) {
+        qsizetype digits = at + 1;
+        const qint64 power = readNumber(text, digits);
+        at = digits;
+        for (qint64 i = 0; i < power && value < kHuge && value > 0; ++i) {
+            value = std::min(value * 10, kHuge);
+        }
+    }
+    return value;
+}
+
+// The largest size a style asks for: a number with its unit, in pixels as
+// near as matters. Colours and other numbers without a unit are no size;
+// an escape could hide one, so a style with one is taken as huge.
+qint64 largestCssSize(QStringView css)
+{
+    if (css.contains(u'\\')) {
+        return kHuge;
+    }
+    qint64 largest = 0;
     for (qsizetype i = 0; i < css.size();) {
         if (!css[i].isDigit() || (i > 0 && (css[i - 1] == u'#' || css[i - 1].isLetterOrNumber()))) {
             ++i;
             continue;
         }
-        qint64 value = 0;
-        while (i < css.size() && css[i].isDigit()) {
-            value = std::min<qint64>(value * 10 + css[i].digitValue(), 1 << 24);
-            ++i;
-        }
-        while (i < css.size() && (css[i].isDigit() || css[i] == u'.')) {
-            ++i; // the fraction
-        }
+        const qint64 value = readNumber(css, i);
         const QStringView unit = css.mid(i, 3);
         const bool relative = unit.startsWith(u"em", Qt::CaseInsensitive) || unit.startsWith(u"ex", Qt::CaseInsensitive)
                               || unit.startsWith(u"rem", Qt::CaseInsensitive);
         if (relative || unit.startsWith(u"px", Qt::CaseInsensitive) || unit.startsWith(u"pt", Qt::CaseInsensitive)
             || unit.startsWith(u'%') || unit.startsWith(u"cm", Qt::CaseInsensitive)
             || unit.startsWith(u"in", Qt::CaseInsensitive)) {
-            largest = int(std::min<qint64>(std::max<qint64>(largest, relative ? value * 16 : value), 1 << 24));
+            largest = std::max(largest, relative ? value * 16 : value);
         }
     }
     return largest;
 }
 
-int number(QStringView text)
+qint64 attributeNumber(QStringView text)
 {
-    qint64 value = 0;
-    for (const QChar c : text.trimmed()) {
-        if (!c.isDigit()) {
-            break;
-        }
-        value = std::min<qint64>(value * 10 + c.digitValue(), 1 << 24);
+    qsizetype at = 0;
+    while (at < text.size() && text[at].isSpace()) {
+        ++at;
     }
-    return int(value);
+    return readNumber(text, at);
 }
 
 // The largest size a tag's attributes ask for, in the attributes that give
 // sizes and in its style.
-int largestAttributeSize(QStringView attributes)
+qint64 largestAttributeSize(QStringView attributes)
 {
     static const char16_t* const sizes[] = {u"width",  u"height",      u"size",        u"colspan", u"rowspan",
                                             u"border", u"cellpadding", u"cellspacing", u"hspace",  u"vspace"};
-    int largest = 0;
+    qint64 largest = 0;
     qsizetype i = 0;
     while (i < attributes.size()) {
         while (i < attributes.size() && !isNameChar(attributes[i])) {
@@ -219,17 +279,17 @@ int largestAttributeSize(QStringView attributes)
             i = valueEnd + quoted;
         }
         if (is(name, u"style")) {
-            largest = std::max(largest, largestCssSize(value));
+            largest = std::max(largest, largestCssSize(decodeEntities(value)));
         } else if (std::any_of(std::begin(sizes), std::end(sizes), [&](const char16_t* s) { return is(name, s); })) {
-            largest = std::max(largest, number(value));
+            largest = std::max(largest, attributeNumber(decodeEntities(value)));
         }
     }
     return largest;
 }
 
-// One open element; its tag name stays in the page text.
+// One open element.
 struct TOpen {
-    QStringView Name;
+    QString Name;
     bool Table = false;
 };
 
@@ -246,19 +306,19 @@ public:
             || largestCssSize(raw) > FBounds.Size) {
             return false;
         }
-        while (!FOpen.empty() && endedBy(FOpen.back().Name, tag.Text)) {
+        while (!FOpen.empty() && endedBy(FOpen.back().Name, tag.Name)) {
             Pop();
         }
-        if (tag.SelfClosing || isVoid(tag.Text) || !raw.isNull()) {
+        if (tag.SelfClosing || isVoid(tag.Name) || !raw.isNull()) {
             return true;
         }
-        const bool table = is(tag.Text, u"table");
-        FOpen.push_back({tag.Text, table});
+        const bool table = tag.Name == u"table";
+        FOpen.push_back({tag.Name, table});
         FTables += table;
-        if (is(tag.Text, u"td") || is(tag.Text, u"th")) {
+        if (tag.Name == u"td" || tag.Name == u"th") {
             FCells += 1 << std::clamp(FTables - 1, 0, 16);
         }
-        FItems += is(tag.Text, u"li");
+        FItems += tag.Name == u"li";
         return int(FOpen.size()) <= FBounds.Depth && FTables <= FBounds.TableDepth && FCells <= FBounds.Cells
                && FItems <= FBounds.ListItems;
     }
@@ -326,18 +386,42 @@ QString decodeEntity(QStringView entity)
     return {};
 }
 
+// The entity at text[at] ('&'), decoded, with `at` moved past it; empty
+// when there is none we know there.
+QString entityAt(QStringView text, qsizetype& at)
+{
+    const qsizetype semicolon = text.indexOf(u';', at + 1);
+    if (semicolon <= at + 1 || semicolon - at > 10) {
+        return {};
+    }
+    QString decoded = decodeEntity(text.mid(at + 1, semicolon - at - 1));
+    if (!decoded.isEmpty()) {
+        at = semicolon;
+    }
+    return decoded;
+}
+
+QString decodeEntities(QStringView text)
+{
+    if (!text.contains(u'&')) {
+        return text.toString();
+    }
+    QString out;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QString decoded = text[i] == u'&' ? entityAt(text, i) : QString();
+        out += decoded.isEmpty() ? QString(text[i]) : decoded;
+    }
+    return out;
+}
+
 // Text as it reads: entities decoded, runs of blanks made one space.
 void appendText(QString& out, QStringView text)
 {
     for (qsizetype i = 0; i < text.size(); ++i) {
         QString c(text[i]);
         if (c == u'&') {
-            const qsizetype semicolon = text.indexOf(u';', i + 1);
-            if (semicolon > i + 1 && semicolon - i <= 10) {
-                if (QString decoded = decodeEntity(text.mid(i + 1, semicolon - i - 1)); !decoded.isEmpty()) {
-                    c = std::move(decoded);
-                    i = semicolon;
-                }
+            if (QString decoded = entityAt(text, i); !decoded.isEmpty()) {
+                c = std::move(decoded);
             }
         }
         if (c.size() == 1 && c[0].isSpace()) {
@@ -375,7 +459,7 @@ bool pageWithinBounds(const QString& html, const TPageBounds& bounds)
             return false;
         }
         if (token.Kind == TTokenKind::Close) {
-            check.Close(token.Text);
+            check.Close(token.Name);
         }
     }
     return true;
@@ -389,7 +473,7 @@ QString pagePlainText(const QString& html)
     while (scanner.Next(token)) {
         if (token.Kind == TTokenKind::Text) {
             appendText(out, token.Text);
-        } else if (isBlock(token.Text)) {
+        } else if (isBlock(token.Name)) {
             appendBreak(out);
         }
     }

@@ -17,7 +17,7 @@ struct TPageBounds {
     int TableDepth = 4;
     // Table cells, each counted twice for every table around its own: a
     // table lays its cells out again for each table it stands in.
-    int Cells = 1200;
+    int Cells = 1000;
     // Numbering list items costs the square of their number.
     int ListItems = 1000;
     // Any number in an attribute or a style sheet: widths, heights, font

@@ -53,6 +53,15 @@ const std::vector<TPageCase>& pages()
         {"50000 huge images",
          [] { return repeated(QStringLiteral("<img src=x.png width=30000 height=30000>"), 50000); }, false},
         {"one huge image", [] { return QStringLiteral("<img src=x.png width=30000 height=30000>"); }, false},
+        // Written as the engine reads them but a plain scan would not.
+        {"tables with blanks and entities in their names",
+         [] {
+             return repeated(QStringLiteral("< t&#97;ble><tr><td>"), 50) + "深" + repeated(QStringLiteral("</td></tr></table>"), 50);
+         },
+         false},
+        {"a size behind a quoted '>'", [] { return repeated(QStringLiteral("<img title=\"a>b\" width=30000>"), 2); }, false},
+        {"a size written with an entity", [] { return QStringLiteral("<img width=\"&#51;0000\">"); }, false},
+        {"a size with an exponent", [] { return QStringLiteral("<p style=\"font-size:1e5px\">大</p>"); }, false},
         {"100000 nested divisions", [] { return repeated(QStringLiteral("<div>"), 100000) + "底"; }, false},
         {"a font of 100000 pixels",
          [] { return QStringLiteral("<p style=\"font-size:100000px\">大</p>"); }, false},
@@ -60,8 +69,8 @@ const std::vector<TPageCase>& pages()
          [] { return QStringLiteral("<style>p { margin-left: 90000px }</style><p>远</p>"); }, false},
         {"3.6 megabytes of text", [] { return repeated(QStringLiteral("新闻"), 600000); }, false},
         {"four nested tables of 900 rows", [] { return tableIn(3, 900); }, false},
-        {"four nested tables of 70 rows", [] { return tableIn(3, 70); }, true},
-        {"a table of 600 rows", [] { return tableIn(0, 600); }, true},
+        {"four nested tables of 60 rows", [] { return tableIn(3, 60); }, true},
+        {"a table of 480 rows", [] { return tableIn(0, 480); }, true},
         {"5000 list items", [] { return "<ul>" + repeated(QStringLiteral("<li>项</li>"), 5000) + "</ul>"; }, false},
         {"1000 list items", [] { return "<ol>" + repeated(QStringLiteral("<li>项</li>"), 1000) + "</ol>"; }, true},
         {"3900 paragraphs", [] { return repeated(QStringLiteral("<p>墨舟新版发布，") + QString(20, u'字') + "</p>", 3900); }, false},
