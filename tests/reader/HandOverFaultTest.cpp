@@ -5,7 +5,6 @@
 #include <QFileInfo>
 #include <atomic>
 #include <csignal>
-#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/un.h>

@@ -46,7 +46,8 @@ TEST_F(HandOverQueueTest, ABurstWaitsForTheBoxThenOpensItsLastBookAndTellsTheRes
     ASSERT_EQ(opened.size(), 1);
     EXPECT_EQ(opened[0][0].toString(), last);
     ASSERT_EQ(refused.size(), 1);
-    EXPECT_EQ(refused[0][0].toString(), missing + " 文件不存在!\n" + folder + " 不是普通文件!\n" + missing + " 文件不存在!");
+    EXPECT_EQ(refused[0][0].toString(),
+              missing + " 文件不存在!\n" + folder + " 不是普通文件!\n" + missing + " 文件不存在!");
 
     // A later burst is a burst of its own; one that only asks for the
     // window brings it forward and tells nothing.

@@ -29,7 +29,8 @@ QString nestedTables(int depth)
 // A table of `rows` rows of two cells inside `around` nested tables.
 QString tableIn(int around, int rows)
 {
-    return nestedTables(around).replace(QStringLiteral("深"), "<table>" + repeated(QStringLiteral("<tr><td>行</td><td>列</td></tr>"), rows) + "</table>");
+    const QString table = "<table>" + repeated(QStringLiteral("<tr><td>行</td><td>列</td></tr>"), rows) + "</table>";
+    return nestedTables(around).replace(QStringLiteral("深"), table);
 }
 
 struct TPageCase {
@@ -56,10 +57,12 @@ const std::vector<TPageCase>& pages()
         // Written as the engine reads them but a plain scan would not.
         {"tables with blanks and entities in their names",
          [] {
-             return repeated(QStringLiteral("< t&#97;ble><tr><td>"), 50) + "深" + repeated(QStringLiteral("</td></tr></table>"), 50);
+             return repeated(QStringLiteral("< t&#97;ble><tr><td>"), 50) + "深"
+                    + repeated(QStringLiteral("</td></tr></table>"), 50);
          },
          false},
-        {"a size behind a quoted '>'", [] { return repeated(QStringLiteral("<img title=\"a>b\" width=30000>"), 2); }, false},
+        {"a size behind a quoted '>'",
+         [] { return repeated(QStringLiteral("<img title=\"a>b\" width=30000>"), 2); }, false},
         {"a size written with an entity", [] { return QStringLiteral("<img width=\"&#51;0000\">"); }, false},
         {"a size with an exponent", [] { return QStringLiteral("<p style=\"font-size:1e5px\">大</p>"); }, false},
         {"100000 nested divisions", [] { return repeated(QStringLiteral("<div>"), 100000) + "底"; }, false},
@@ -73,7 +76,8 @@ const std::vector<TPageCase>& pages()
         {"a table of 480 rows", [] { return tableIn(0, 480); }, true},
         {"5000 list items", [] { return "<ul>" + repeated(QStringLiteral("<li>项</li>"), 5000) + "</ul>"; }, false},
         {"1000 list items", [] { return "<ol>" + repeated(QStringLiteral("<li>项</li>"), 1000) + "</ol>"; }, true},
-        {"3900 paragraphs", [] { return repeated(QStringLiteral("<p>墨舟新版发布，") + QString(20, u'字') + "</p>", 3900); }, false},
+        {"3900 paragraphs",
+         [] { return repeated(QStringLiteral("<p>墨舟新版发布，") + QString(20, u'字') + "</p>", 3900); }, false},
         {"3900 short paragraphs", [] { return repeated(QStringLiteral("<p>墨舟新版发布</p>"), 3900); }, true},
         {"40 nested quotations", [] { return repeated(QStringLiteral("<blockquote>引"), 39); }, true},
         {"a news page",
@@ -115,8 +119,9 @@ TEST(WebPageFault, PathologicalPagesShowAsPlainTextAtOnce)
 
 TEST(WebPageFault, APageBeyondTheBoundsShowsItsTextWithoutMarkup)
 {
-    const QString html = nestedTables(30) + QStringLiteral("<script>var a = '<b>';</script><p>墨舟&amp;新版&#21457;布&nbsp;了</p>"
-                                                           "<!-- 注释 --><br>第二行");
+    const QString html = nestedTables(30)
+                         + QStringLiteral("<script>var a = '<b>';</script><p>墨舟&amp;新版&#21457;布&nbsp;了</p>"
+                                          "<!-- 注释 --><br>第二行");
     const TWebPage::TPage prepared = TWebPage::Prepare(html);
     EXPECT_FALSE(prepared.Rich);
     EXPECT_EQ(prepared.Text, QStringLiteral("深\n墨舟&新版发布 了\n第二行"));
