@@ -3,6 +3,7 @@
 #include <QStringList>
 #include <QStringView>
 #include <algorithm>
+#include <initializer_list>
 #include <vector>
 
 namespace platform {
@@ -23,6 +24,19 @@ QString decodeEntities(QStringView text);
 bool is(QStringView name, QStringView other)
 {
     return name.compare(other, Qt::CaseInsensitive) == 0;
+}
+
+bool isOneOf(QStringView name, std::initializer_list<const char16_t*> names)
+{
+    return std::any_of(names.begin(), names.end(), [&](const char16_t* one) { return is(name, one); });
+}
+
+qsizetype skipBlanks(QStringView text, qsizetype at)
+{
+    while (at < text.size() && text[at].isSpace()) {
+        ++at;
+    }
+    return at;
 }
 
 bool isNameChar(QChar c)
@@ -76,21 +90,13 @@ private:
         return at < 0 ? FHtml.size() : at + what.size();
     }
 
-    qsizetype SkipBlanks(qsizetype at) const
-    {
-        while (at < FHtml.size() && FHtml[at].isSpace()) {
-            ++at;
-        }
-        return at;
-    }
-
     // The '>' that ends a tag whose attributes start at `at`; a quoted
     // value may hold one.
     qsizetype TagEnd(qsizetype at) const
     {
         while (at < FHtml.size() && FHtml[at] != u'>') {
             if (FHtml[at] == u'=') {
-                at = SkipBlanks(at + 1);
+                at = skipBlanks(FHtml, at + 1);
                 if (at < FHtml.size() && (FHtml[at] == u'"' || FHtml[at] == u'\'')) {
                     const qsizetype quote = FHtml.indexOf(FHtml[at], at + 1);
                     at = quote < 0 ? FHtml.size() : quote + 1;
@@ -107,7 +113,7 @@ private:
     bool Tag(TToken& token)
     {
         const qsizetype start = FAt;
-        qsizetype at = SkipBlanks(start + 1);
+        qsizetype at = skipBlanks(FHtml, start + 1);
         if (QStringView(FHtml).mid(at, 3) == u"!--") {
             FAt = EndOf(u"-->", at + 3);
             return false;
@@ -117,7 +123,7 @@ private:
             return false;
         }
         const bool closing = at < FHtml.size() && FHtml[at] == u'/';
-        at = closing ? SkipBlanks(at + 1) : at;
+        at = closing ? skipBlanks(FHtml, at + 1) : at;
         const qsizetype nameStart = at;
         while (at < FHtml.size() && !endsWord(FHtml, at)) {
             ++at;
@@ -152,20 +158,18 @@ private:
 
 bool isVoid(QStringView name)
 {
-    static const char16_t* const names[] = {u"br",    u"img",  u"hr",   u"meta",  u"link",   u"input", u"col",
-                                            u"area",  u"base", u"wbr",  u"param", u"source", u"embed", u"basefont",
-                                            u"frame", u"isindex"};
-    return std::any_of(std::begin(names), std::end(names), [&](const char16_t* v) { return is(name, v); });
+    return isOneOf(name, {u"br", u"img", u"hr", u"meta", u"link", u"input", u"col", u"area", u"base", u"wbr", u"param",
+                          u"source", u"embed", u"basefont", u"frame", u"isindex"});
 }
 
 // The elements a new one of the same kind ends without a closing tag.
 bool endedBy(QStringView open, QStringView next)
 {
-    if (is(next, u"td") || is(next, u"th")) {
-        return is(open, u"td") || is(open, u"th");
+    if (isOneOf(next, {u"td", u"th"})) {
+        return isOneOf(open, {u"td", u"th"});
     }
     if (is(next, u"tr")) {
-        return is(open, u"td") || is(open, u"th") || is(open, u"tr");
+        return isOneOf(open, {u"td", u"th", u"tr"});
     }
     for (const char16_t* same : {u"p", u"li", u"dt", u"dd", u"option"}) {
         if (is(next, same)) {
@@ -234,10 +238,7 @@ qint64 largestCssSize(QStringView css)
 
 qint64 attributeNumber(QStringView text)
 {
-    qsizetype at = 0;
-    while (at < text.size() && text[at].isSpace()) {
-        ++at;
-    }
+    qsizetype at = skipBlanks(text, 0);
     return readNumber(text, at);
 }
 
@@ -245,8 +246,6 @@ qint64 attributeNumber(QStringView text)
 // sizes and in its style.
 qint64 largestAttributeSize(QStringView attributes)
 {
-    static const char16_t* const sizes[] = {u"width",  u"height",      u"size",        u"colspan", u"rowspan",
-                                            u"border", u"cellpadding", u"cellspacing", u"hspace",  u"vspace"};
     qint64 largest = 0;
     qsizetype i = 0;
     while (i < attributes.size()) {
@@ -258,15 +257,10 @@ qint64 largestAttributeSize(QStringView attributes)
             ++i;
         }
         const QStringView name = attributes.mid(nameStart, i - nameStart);
-        while (i < attributes.size() && attributes[i].isSpace()) {
-            ++i;
-        }
+        i = skipBlanks(attributes, i);
         QStringView value;
         if (i < attributes.size() && attributes[i] == u'=') {
-            ++i;
-            while (i < attributes.size() && attributes[i].isSpace()) {
-                ++i;
-            }
+            i = skipBlanks(attributes, i + 1);
             const QChar quote = i < attributes.size() ? attributes[i] : QChar();
             const bool quoted = quote == u'"' || quote == u'\'';
             const qsizetype valueStart = i + quoted;
@@ -280,7 +274,8 @@ qint64 largestAttributeSize(QStringView attributes)
         }
         if (is(name, u"style")) {
             largest = std::max(largest, largestCssSize(decodeEntities(value)));
-        } else if (std::any_of(std::begin(sizes), std::end(sizes), [&](const char16_t* s) { return is(name, s); })) {
+        } else if (isOneOf(name, {u"width", u"height", u"size", u"colspan", u"rowspan", u"border", u"cellpadding",
+                                  u"cellspacing", u"hspace", u"vspace"})) {
             largest = std::max(largest, attributeNumber(decodeEntities(value)));
         }
     }
@@ -353,10 +348,8 @@ private:
 
 bool isBlock(QStringView name)
 {
-    static const char16_t* const names[] = {u"br", u"p",  u"div", u"tr", u"li", u"h1",    u"h2",  u"h3",
-                                            u"h4", u"h5", u"h6",  u"hr", u"dt", u"dd",    u"pre", u"blockquote",
-                                            u"table", u"ul", u"ol", u"title", u"center", u"address"};
-    return std::any_of(std::begin(names), std::end(names), [&](const char16_t* v) { return is(name, v); });
+    return isOneOf(name, {u"br", u"p", u"div", u"tr", u"li", u"h1", u"h2", u"h3", u"h4", u"h5", u"h6", u"hr", u"dt",
+                          u"dd", u"pre", u"blockquote", u"table", u"ul", u"ol", u"title", u"center", u"address"});
 }
 
 // The character an entity stands for, or nothing when it is not one we know.

@@ -24,10 +24,7 @@ namespace {
 int ConnectTo(const QString& name, bool blocking)
 {
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | (blocking ? 0 : SOCK_NONBLOCK), 0);
-    sockaddr_un address = {};
-    address.sun_family = AF_UNIX;
-    const QByteArray path = QFile::encodeName(name);
-    std::copy(path.begin(), path.end(), address.sun_path);
+    sockaddr_un address = SocketAddress(name);
     if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
         if (fd >= 0) {
             ::close(fd);

@@ -8,9 +8,12 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <csignal>
 #include <functional>
 #include <memory>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <vector>
 
 #include "platform/CodePage.h"
@@ -28,6 +31,17 @@ inline QByteArray SampleGbk()
 {
     QFile file(QStringLiteral(READER_CORPUS_DIR "/sample.gbk.txt"));
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The address of a window's socket, for tests that meet it themselves.
+inline sockaddr_un SocketAddress(const QString& name)
+{
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    const QByteArray path = QFile::encodeName(name);
+    EXPECT_LT(size_t(path.size()), sizeof address.sun_path);
+    std::copy_n(path.begin(), std::min(size_t(path.size()), sizeof address.sun_path - 1), address.sun_path);
+    return address;
 }
 
 class ProgramStartTest : public ::testing::Test {

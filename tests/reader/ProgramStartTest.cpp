@@ -43,11 +43,7 @@ TEST_F(ProgramStartTest, SocketLeftByACrashedProgramDoesNotStopAStart)
 {
     const QString name = TSingleInstance::ServerName(app.path());
     const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un address = {};
-    address.sun_family = AF_UNIX;
-    const QByteArray path = name.toLocal8Bit();
-    ASSERT_LT(size_t(path.size()), sizeof address.sun_path);
-    std::copy(path.begin(), path.end(), address.sun_path);
+    sockaddr_un address = SocketAddress(name);
     ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
     ::close(fd); // bound, never listened on: what a killed program leaves
 
