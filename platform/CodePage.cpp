@@ -106,6 +106,75 @@ const char* iconvName(Charset charset)
     return kAnsiCodePage;
 }
 
+// GBK books carry GB18030's four-byte sequences now and then (rare names,
+// symbols, a chapter pasted from elsewhere): code page 936 has no reading
+// for them, GB18030 has exactly one, and no GBK text holds a lead byte
+// followed by a digit. So they are read wherever they stand, not only where
+// the encoding was guessed from.
+bool isFourByteSequence(const unsigned char* p, qsizetype left)
+{
+    const auto isLead = [](unsigned char b) { return b >= 0x81 && b <= 0xFE; };
+    const auto isDigit = [](unsigned char b) { return b >= 0x30 && b <= 0x39; };
+    return left >= 4 && isLead(p[0]) && isDigit(p[1]) && isLead(p[2]) && isDigit(p[3]);
+}
+
+// What stands in for a sequence the main table refused: the units to write
+// and the bytes they take. No units means U+FFFD for the one offending
+// byte; the next byte may start a valid character.
+struct Repair {
+    char16_t units[2] = {};
+    int unitCount = 0;
+    int bytes = 1;
+};
+
+class SequenceRepairer {
+public:
+    explicit SequenceRepairer(Charset charset)
+        : charset_(charset)
+        , fallback_(fallbackOf(charset))
+    {
+    }
+
+    // How many bytes a sequence the repair might read can span: a stop this
+    // close to a stretch's end waits for the next stretch, so that decoding
+    // in stretches gives what decoding in one piece gives.
+    qsizetype reach() const { return fallback_ ? 2 : charset_ == Charset::Cp936 ? 4 : 0; }
+
+    Repair repair(const char* in, qsizetype left)
+    {
+        const auto* bytes = reinterpret_cast<const unsigned char*>(in);
+        Repair result;
+        if (fallback_ && left >= 2) {
+            if (const char16_t unit = (*fallback_)[bytes[0] << 8 | bytes[1]]) {
+                result = {{unit, 0}, 1, 2};
+            }
+        } else if (charset_ == Charset::Cp936 && isFourByteSequence(bytes, left)) {
+            readFourBytes(in, result);
+        }
+        return result;
+    }
+
+private:
+    void readFourBytes(const char* in, Repair& result)
+    {
+        if (!gb18030_) {
+            gb18030_ = std::make_unique<Iconv>(kUtf16, "GB18030");
+        }
+        char* from = const_cast<char*>(in);
+        size_t fromLeft = 4;
+        char* to = reinterpret_cast<char*>(result.units);
+        size_t toLeft = sizeof result.units;
+        if (gb18030_->convert(from, fromLeft, to, toLeft) == 0) {
+            result.unitCount = static_cast<int>((sizeof result.units - toLeft) / sizeof(char16_t));
+            result.bytes = 4;
+        }
+    }
+
+    Charset charset_;
+    const PairTable* fallback_;
+    std::unique_ptr<Iconv> gb18030_;
+};
+
 QString decodeWith(Charset charset, const char* data, qsizetype size, const DecodeProgress& progress,
                    qsizetype* replaced)
 {
@@ -119,7 +188,7 @@ QString decodeWith(Charset charset, const char* data, qsizetype size, const Deco
     QString result(size, Qt::Uninitialized);
     adviseHugePages(result.data(), size * qsizetype(sizeof(char16_t)));
     Iconv cd(kUtf16, iconvName(charset));
-    const PairTable* fallback = fallbackOf(charset);
+    SequenceRepairer repairer(charset);
     char* in = const_cast<char*>(data);
     char* const end = in + size;
     const qsizetype stretch = progress ? kProgressStretch : size;
@@ -131,20 +200,15 @@ QString decodeWith(Charset charset, const char* data, qsizetype size, const Deco
         size_t inLeft = static_cast<size_t>(stretchEnd - in);
         const int err = cd.convert(in, inLeft, out, outLeft);
         const bool bad = err == EILSEQ || err == EINVAL;
-        // A character cut by the stretch's end is taken whole by the next
-        // one, and so is a pair the fallback might read: decoding in
-        // stretches must give what decoding in one piece gives.
-        const bool cut = stretchEnd < end && (err == EINVAL || (err == EILSEQ && fallback && stretchEnd - in < 2));
+        const bool cut = stretchEnd < end && (err == EINVAL || (err == EILSEQ && stretchEnd - in < repairer.reach()));
         if (bad && !cut) {
-            const char16_t unit = fallback && stretchEnd - in >= 2
-                ? (*fallback)[static_cast<unsigned char>(in[0]) << 8 | static_cast<unsigned char>(in[1])]
-                : 0;
-            // Else skip the one offending byte; the next byte may start a valid character.
-            std::memcpy(out, unit ? &unit : &kReplacement, sizeof(char16_t));
-            out += sizeof(char16_t);
-            outLeft -= sizeof(char16_t);
-            in += unit ? 2 : 1;
-            if (replaced && !unit) {
+            const Repair repair = repairer.repair(in, stretchEnd - in);
+            const int units = repair.unitCount > 0 ? repair.unitCount : 1;
+            std::memcpy(out, repair.unitCount > 0 ? repair.units : &kReplacement, units * sizeof(char16_t));
+            out += units * sizeof(char16_t);
+            outLeft -= units * sizeof(char16_t);
+            in += repair.bytes;
+            if (replaced && repair.unitCount == 0) {
                 ++*replaced;
             }
         } else if (err != 0 && !cut) {

@@ -15,8 +15,9 @@ namespace platform {
 // input can give those bytes back while the text grows.
 using DecodeProgress = std::function<void(const char* readUpTo)>;
 
-// Decodes code page 936 bytes. An invalid or truncated sequence becomes
-// U+FFFD and decoding goes on with the next byte.
+// Decodes code page 936 bytes, and GB18030's four-byte sequences wherever
+// they stand. An invalid or truncated sequence becomes U+FFFD and decoding
+// goes on with the next byte.
 QString decodeAnsi(const char* data, qsizetype size, const DecodeProgress& progress = {});
 inline QString decodeAnsi(const QByteArray& bytes)
 {

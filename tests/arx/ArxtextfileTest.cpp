@@ -373,7 +373,7 @@ TEST_F(ArxTextFileTest, TakingTheTextGivesExactlyWhatConvertingGives)
         TCharEncode encode;
     };
     const Case cases[] = {
-        {"GBK", {}, "a", gbk + "\x81\x30\xFF" + gbk + "\x81" + zero, ceANSI},
+        {"GBK", {}, "a", gbk + "\x81\x30\xFF" + gbk + kGb18030Ext + "\x81" + zero, ceANSI},
         {"UTF-8", {}, "a", utf8 + "\xE4\xB8" + utf8 + "\x80\x80\x80\x80\x80\xF0\x9F" + zero + "\xE4" + zero,
          ceUTF8NoBOM},
         {"UTF-8 with mark", "\xEF\xBB\xBF", "a", utf8, ceUTF8},
@@ -494,6 +494,20 @@ TEST_F(ArxTextFileTest, GbkBookReadsTheSameAsGb18030)
     file->Load(corpusFile("sample.gbk.txt"));
     EXPECT_EQ(firstDifference(file->ToUCS2(ceGB18030), file->ToUCS2(ceANSI)), "equal");
     EXPECT_TRUE(file->ToANSI(ceGB18030) == file->ToANSI(ceANSI));
+}
+
+// The guess reads a sample: a GBK book whose first four-byte character
+// stands after it is taken for GBK, and still reads every such character.
+TEST_F(ArxTextFileTest, FourByteCharactersBeyondTheSampleReadExactly)
+{
+    const QString line = QStringLiteral("　　第一章，床前明月光，疑是地上霜。\r\n");
+    const QByteArray gbkLines = platform::encodeAnsi(line.repeated(20000));
+    const QByteArray late = "\xB0\xA1" + kGb18030Ext + "\x81\x30\x81\x30\xB0\xA1";
+    load(gbkLines + gbkLines + late + gbkLines.first(1000));
+    ASSERT_EQ(file->GetCharEncode(), ceANSI) << "the sample holds no four-byte sequence";
+    const QString text = file->TakeUCS2(ceANSI);
+    EXPECT_EQ(text.sliced(2 * line.size() * 20000, 5), QStringLiteral("啊\U00020000\u0080啊"));
+    EXPECT_FALSE(text.contains(QChar(0xFFFD)));
 }
 
 // On a few hundred bytes uchardet names all sorts of charsets, GB18030 for
