@@ -501,6 +501,9 @@ void TMainForm::BookShown(const QFileInfo& file, int encoding)
     FShownEncoding = encoding;
     FShownSize = file.size();
     FShownModified = file.lastModified().toMSecsSinceEpoch();
+    // Whatever opened the book, a button or a menu, the next key is the
+    // reader's next page.
+    ui.bsSkinRichEdit1->setViewFocus();
     NoteReadingPlace();
     SaveReadingState();
 }

@@ -5,6 +5,8 @@
 #include <QColorDialog>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QFileDialog>
+#include <QMenu>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
@@ -17,6 +19,7 @@
 
 #include "platform/widgets/FindDialog.h"
 #include "platform/widgets/Modal.h"
+#include "reader/Config.h"
 #include "reader/MainFormFM.h"
 #include "reader/ReadingState.h"
 #include "tests/reader/MainFormFixture.h"
@@ -303,4 +306,57 @@ TEST_F(MainFormComfortTest, AutomaticScrollingAndPageTurningGoOnInFullScreen)
     }
     ui().cbbAutoDisplay->setCurrentIndex(0);
     emit ui().cbbAutoDisplay->activated(0);
+}
+
+// However a book comes up, the reader's next key turns its page: the focus
+// is not left on the button or the menu that opened it.
+TEST_F(MainFormComfortTest, KeysTurnPagesRightAfterEveryWayOfOpeningABook)
+{
+    const QString text = Chapter(400);
+    struct Way {
+        const char* name;
+        std::function<void(const QString& path)> open;
+    };
+    const Way ways[] = {
+        {"open dialog",
+         [&](const QString& path) {
+             platform::setModalHook([path](QDialog* dialog) {
+                 qobject_cast<QFileDialog*>(dialog)->selectFile(path);
+                 return int(QDialog::Accepted);
+             });
+             ui().btnOpen->click();
+             platform::setModalHook({});
+         }},
+        {"drop", [&](const QString& path) { Drop({path}); }},
+        {"history",
+         [&](const QString& path) {
+             form->FileHistory()->Add(path);
+             ui().btnHistory->click();
+             ui().pmHistory->hide();
+             ui().pmHistory->actions().last()->trigger();
+         }},
+        {"argument", [&](const QString& path) { form->OpenAtStart(path); }},
+        {"hand-over", [&](const QString& path) { form->OpenHandedOver(path); }},
+        {"restart",
+         [&](const QString& path) {
+             form->OpenFile(path);
+             Restart();
+         }},
+    };
+    int n = 0;
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        const QString path = WriteGbk(QStringLiteral("书%1.txt").arg(n++), text);
+        form->activateWindow();
+        ASSERT_TRUE(WaitFor([&] { return form->isActiveWindow(); }));
+        ui().btnHistory->setFocus();
+        ASSERT_TRUE(WaitFor([&] { return ui().btnHistory->hasFocus(); }));
+        way.open(path);
+        ASSERT_EQ(form->ShownFileName(), path);
+        form->activateWindow();
+        ASSERT_TRUE(WaitFor([&] { return view()->widget()->hasFocus(); }));
+        const int top = view()->topPosition();
+        Key(Qt::Key_PageDown);
+        EXPECT_GT(view()->topPosition(), top);
+    }
 }
