@@ -47,6 +47,7 @@
 #include "reader/ProductConstants.h"
 #include "reader/ReadingState.h"
 #include "reader/ReadingThemes.h"
+#include "reading/ChapterController.h"
 #include "view/ChapterPanel.h"
 #include "view/ReadingLayout.h"
 #include "view/TextView.h"
@@ -251,15 +252,11 @@ void TMainForm::ConnectDisplayEvents()
 
 void TMainForm::ConnectChapterEvents()
 {
-    connect(ui.btnChapters, &QPushButton::toggled, this, &TMainForm::btnChaptersClick);
-    connect(ui.acNextChapter, &QAction::triggered, this, [this] {
-        GoToChapter(ui.BookChapters->NextChapter(ui.bsSkinRichEdit1->topPosition()));
-    });
-    connect(ui.acPreviousChapter, &QAction::triggered, this, [this] {
-        GoToChapter(ui.BookChapters->PreviousChapter(ui.bsSkinRichEdit1->topPosition()));
-    });
-    connect(ui.pnlChapters, &TChapterPanel::JumpRequested, this, &TMainForm::ChapterPanelJump);
-    connect(ui.pnlChapters, &TChapterPanel::RuleChosen, this, &TMainForm::ChapterRuleChosen);
+    FChapters = new TChapterController({ui.bsSkinRichEdit1, ui.BookChapters, ui.pnlChapters, ui.splReading,
+                                        ui.btnChapters, ui.acNextChapter, ui.acPreviousChapter},
+                                       this);
+    connect(FChapters, &TChapterController::Moved, this, &TMainForm::UpdateReadingStatus);
+    connect(FChapters, &TChapterController::RuleChosen, this, &TMainForm::ChapterRuleChosen);
     connect(ui.BookChapters, &TBookChapters::Changed, this, &TMainForm::UpdateReadingStatus);
     // Said after the book is on screen, not from inside its loading.
     connect(
@@ -339,6 +336,7 @@ void TMainForm::RestoreWindowPlace()
     if (place.Maximized) {
         setWindowState(windowState() | Qt::WindowMaximized);
     }
+    FChapters->Restore(place.ChapterPanel);
 }
 
 void TMainForm::OpenFile(const QString& name)
@@ -520,10 +518,10 @@ void TMainForm::NoteReadingPlace()
 void TMainForm::SaveReadingState()
 {
     if (FFullScreen) {
-        FReading->Window = {FBeforeFullScreen.Geometry, FBeforeFullScreen.Maximized};
+        FReading->Window = {FBeforeFullScreen.Geometry, FBeforeFullScreen.Maximized, FChapters->State()};
     } else {
         const bool maximized = isMaximized();
-        FReading->Window = {maximized ? normalGeometry() : geometry(), maximized};
+        FReading->Window = {maximized ? normalGeometry() : geometry(), maximized, FChapters->State()};
     }
     FReading->Save();
 }
@@ -685,35 +683,6 @@ void TMainForm::KeepFindDialogClearOfCaret()
     dialog->move(place + (dialog->pos() - frame.topLeft()));
 }
 
-void TMainForm::btnChaptersClick(bool checked)
-{
-    ui.pnlChapters->setVisible(checked);
-    if (checked) {
-        ui.pnlChapters->SetCurrentPosition(ui.bsSkinRichEdit1->topPosition());
-    }
-}
-
-void TMainForm::GoToChapter(int chapter)
-{
-    const QList<TChapter>& chapters = ui.BookChapters->Chapters();
-    if (chapter >= 0 && chapter < chapters.size()) {
-        ChapterPanelJump(chapters[chapter].Position, 0);
-    }
-}
-
-void TMainForm::ChapterPanelJump(int position, int length)
-{
-    TTextView* view = ui.bsSkinRichEdit1;
-    view->setTopPosition(position);
-    if (length > 0) {
-        // A hit is shown selected, as the find dialog shows a match.
-        view->setHideSelection(false);
-        view->setSelStart(position);
-        view->setSelLength(length);
-    }
-    UpdateReadingStatus();
-}
-
 void TMainForm::ChapterRuleChosen(const QString& rule)
 {
     FShownChapterRule = rule;
@@ -723,13 +692,7 @@ void TMainForm::ChapterRuleChosen(const QString& rule)
 
 void TMainForm::ScanBook()
 {
-    const QString text = FShownFile.isEmpty() ? QString() : ui.bsSkinRichEdit1->text();
-    if (text.isEmpty()) {
-        ui.BookChapters->Clear();
-    } else {
-        ui.BookChapters->Scan(text, FShownChapterRule);
-    }
-    ui.pnlChapters->SetText(text);
+    FChapters->Scan(FShownFile.isEmpty() ? QString() : ui.bsSkinRichEdit1->text(), FShownChapterRule);
     UpdateReadingStatus();
 }
 

@@ -9,6 +9,7 @@
 #include "reader/MainFormUi.h"
 
 class TArxDynamicMenu;
+class TChapterController;
 struct TSiteProbe;
 class TArxTextFile;
 class TDisplay;
@@ -70,9 +71,6 @@ private:
     void FindNext();
     void ShowFindHint();
     void KeepFindDialogClearOfCaret();
-    void btnChaptersClick(bool checked);
-    void GoToChapter(int chapter);
-    void ChapterPanelJump(int position, int length);
     void ChapterRuleChosen(const QString& rule);
     void ScanBook();
     void UpdateReadingStatus();
@@ -137,6 +135,7 @@ private:
     qint64 FShownSize = 0;
     qint64 FShownModified = 0;
     QString FShownChapterRule;
+    TChapterController* FChapters = nullptr;
     QTimer* FFindHintTimer = nullptr;
     QTimer* FLayoutSaveTimer = nullptr;
     // The window as it was before full screen, to go back to it and to be

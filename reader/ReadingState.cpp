@@ -252,6 +252,10 @@ bool TReadingState::Parse(const QByteArray& bytes)
             Window.Geometry = ToGeometry(value);
         } else if (section == kWindowSection && key == u"Maximized") {
             Window.Maximized = value.trimmed() == u"1";
+        } else if (section == kWindowSection && key == u"ChapterPanel") {
+            Window.ChapterPanel.Open = value.trimmed() == u"1";
+        } else if (section == kWindowSection && key == u"ChapterPanelWidth") {
+            ToInt(value, Window.ChapterPanel.Width);
         } else if (section == kBookSection) {
             ReadBookKey(books.back().first, key, value, books.back().second);
         }
@@ -353,7 +357,11 @@ QByteArray TReadingState::ToBytes() const
         const QRect& g = Window.Geometry;
         lines << QStringLiteral("Geometry=%1,%2,%3,%4").arg(g.x()).arg(g.y()).arg(g.width()).arg(g.height());
     }
-    lines << QStringLiteral("Maximized=%1").arg(Window.Maximized ? 1 : 0);
+    lines << QStringLiteral("Maximized=%1").arg(Window.Maximized ? 1 : 0)
+          << QStringLiteral("ChapterPanel=%1").arg(Window.ChapterPanel.Open ? 1 : 0);
+    if (Window.ChapterPanel.Width > 0) {
+        lines << QStringLiteral("ChapterPanelWidth=%1").arg(Window.ChapterPanel.Width);
+    }
     for (const TBookPlace& book : FBooks) {
         AppendBook(lines, book);
     }

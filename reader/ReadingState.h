@@ -5,6 +5,7 @@
 #include <QString>
 #include <vector>
 
+#include "reading/ChapterPanelState.h"
 #include "view/ReadingLayout.h"
 
 // Where a book was left: the first character at the top of the view, the
@@ -25,10 +26,12 @@ struct TBookPlace {
     bool operator==(const TBookPlace&) const = default;
 };
 
-// The main window's place on the desktop; a null geometry was never saved.
+// The main window's place on the desktop, and how its chapter panel was
+// left; a null geometry was never saved.
 struct TWindowPlace {
     QRect Geometry;
     bool Maximized = false;
+    TChapterPanelState ChapterPanel;
     bool operator==(const TWindowPlace&) const = default;
 };
 

@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
+#include <QSplitter>
 #include <QTabWidget>
 #include <QTest>
 
@@ -124,6 +125,27 @@ TEST_F(MainFormChapterTest, TheChosenRuleAndTheStatusLineSwitchAreRemembered)
     ASSERT_TRUE(WaitFor([&] { return !chapters()->Scanning(); }, 10000));
     EXPECT_EQ(chapters()->List().RuleName, QStringLiteral("数字标题"));
     EXPECT_EQ(panel()->RuleBox()->currentText(), QStringLiteral("数字标题"));
+}
+
+TEST_F(MainFormChapterTest, ThePanelComesBackAsItWasLeftAcrossRestarts)
+{
+    OpenBook("书.txt", Book(5));
+    ui().btnChapters->click();
+    ASSERT_TRUE(panel()->isVisible());
+    ui().splReading->setSizes({280, ui().splReading->width() - 280});
+    for (const bool open : {true, false}) {
+        SCOPED_TRACE(open ? "left open" : "left closed");
+        form.reset();
+        form = std::make_unique<TMainForm>();
+        form->show();
+        form->OpenAtStart(QString());
+        EXPECT_EQ(ui().btnChapters->isChecked(), open);
+        EXPECT_EQ(panel()->isVisible(), open);
+        if (open) {
+            EXPECT_EQ(ui().splReading->sizes().first(), 280);
+            ui().btnChapters->click();
+        }
+    }
 }
 
 TEST_F(MainFormChapterTest, ANewBookCancelsTheOldScanAndABrokenRuleIsToldOnce)

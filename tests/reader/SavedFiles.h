@@ -51,7 +51,7 @@ inline void SaveBookmarksVersion(int version, int count)
 inline bool SaveReadingPlacesVersion(int version, int count)
 {
     TReadingState state(GetReadingFileName());
-    state.Window = {QRect(10 + version, 20, 900, 700), version % 2 == 1};
+    state.Window = {QRect(10 + version, 20, 900, 700), version % 2 == 1, {version % 2 == 1, 200 + version}};
     for (int i = count - 1; i >= 0; --i) {
         state.Record({SavedBookPath(version, i), i * 100 + version, TBookPlace::NoEncoding, 1000 + i,
                       1765000000000 + i, QString()});
