@@ -9,6 +9,7 @@ packages=(
   libqt6gui6 # Qt's JPEG and GIF readers, for the advertisement pictures
   libcurl4-openssl-dev ca-certificates libxml2-dev
   libuchardet-dev # guesses the encoding of a book that is neither UTF-8 nor marked
+  libsqlite3-dev # the library of books, Library.db
   libgtest-dev libgmock-dev googletest libbenchmark-dev libcpp-httplib-dev
   dbus-daemon # a private message bus for the tests of the shutdown request
   desktop-file-utils # checks the installed desktop entry; refreshes the "Open with" cache

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+
+// Where a book was left: the first character at the top of the view, the
+// encoding and chapter rule the reader chose for it, the file as it was
+// then, and how far in the reader was.
+struct TBookPlace {
+    QString FileName;
+    int Position = 0;
+    // The encoding menu's choice; NoEncoding when the book is detected anew
+    // each time it opens.
+    int Encoding = NoEncoding;
+    qint64 Size = -1;
+    qint64 Modified = 0; // milliseconds since 1970, UTC
+    // The chapter rule the reader chose for the book; empty to let the
+    // reader choose.
+    QString ChapterRule;
+    double Percent = 0;
+    QString Chapter;      // the title of the chapter at the place
+    qint64 LastRead = 0;  // milliseconds since 1970, UTC; 0 for never
+
+    static constexpr int NoEncoding = -1;
+    bool operator==(const TBookPlace&) const = default;
+};
+
+// The absolute, cleaned path under which a book's place is kept.
+QString BookKey(const QString& fileName);

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+#include <vector>
+
+#include "library/BookPlace.h"
+#include "library/LibraryDatabase.h"
+
+class TBookHead;
+
+// Every book the reader has opened, kept in Library.db beside the other
+// data files, each with its place. A book is known by its content (see
+// TBookHead): moved, renamed or copied, it keeps its place; downloaded again
+// with chapters added at its end, too. A file edited where it lies stays
+// the book its path was.
+//
+// Nothing here throws: a library that cannot be read or written costs the
+// reader remembered places, never a book.
+class TLibrary {
+public:
+    explicit TLibrary(const QString& fileName);
+
+    bool Persistent() const { return FDatabase.Persistent(); }
+    // One line for the reader when a damaged file was moved aside.
+    QString Notice() const { return FDatabase.Notice(); }
+    bool Rebuilt() const { return !FDatabase.DamagedCopy().isEmpty(); }
+
+    // The place of the book at `path`, wherever the book was read before;
+    // nothing for a book never read.
+    std::optional<TBookPlace> Find(const QString& path);
+    // Keeps the place of the book at place.FileName, adding the book when
+    // it is new, and its path as the last it was seen at. A LastRead of 0
+    // is now. False when it could not be written.
+    bool Record(const TBookPlace& place);
+    // The book read last, where it was last seen; empty when none.
+    QString LastBook();
+    // Places from before the library, the latest first, last saved at
+    // `savedAt`: each book not known yet is added with its place, read in
+    // that order; one known keeps its own. True once they are safely on
+    // disk.
+    bool TakeOver(const std::vector<TBookPlace>& places, qint64 savedAt);
+    // Every book, the latest read first.
+    std::vector<TBookPlace> Books();
+
+private:
+    struct TResolved {
+        qint64 Id = 0;
+        bool NewHead = false; // found by path: the file's head is not yet the book's
+    };
+    std::optional<TResolved> Resolve(const QString& path, const TBookHead* head);
+    std::optional<qint64> BookByHead(const TBookHead& head);
+    std::optional<qint64> BookByPath(const QString& path);
+    qint64 AddBook(const TBookPlace& place, const TBookHead* head);
+    void AddHead(qint64 book, const TBookHead& head);
+    void WritePlace(qint64 book, const TBookPlace& place);
+
+    TLibraryDatabase FDatabase;
+};
