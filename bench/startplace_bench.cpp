@@ -58,7 +58,7 @@ void StartToPainted(benchmark::State& state, std::string where)
         platform::setExecutableDirectoryOverride(programDir.path());
         if (where == "middle") {
             TReadingState previous(programDir.filePath(QStringLiteral("Reading.ini")));
-            previous.Record({Book, middle, TBookPlace::NoEncoding, 0, 0, {}});
+            previous.Record({.FileName = Book, .Position = middle, .Size = 0});
             previous.Save();
         }
         state.ResumeTiming();

@@ -3,6 +3,8 @@
 #include <QDateTime>
 #include <QDebug>
 #include <QFileInfo>
+#include <map>
+#include <tuple>
 
 #include "library/BookIdentity.h"
 
@@ -32,6 +34,49 @@ void Warn(const char* what, const std::exception& e)
 TLibrary::TLibrary(const QString& fileName)
     : FDatabase(fileName)
 {
+    if (Rebuilt()) {
+        Salvage(FDatabase.DamagedCopy());
+    }
+}
+
+// What the damaged file still gives, books and heads alike, read row by row
+// until its damage stops the reading; the files themselves are not read.
+void TLibrary::Salvage(const QString& damaged)
+{
+    std::vector<std::pair<qint64, TBookPlace>> books;
+    std::vector<std::tuple<qint64, qint64, QByteArray, QByteArray>> heads; // book, length, head, lead
+    try {
+        sqlite::TDatabase db(damaged, true);
+        sqlite::TStatement bookRows =
+            db.Prepare((std::string("SELECT ") + kPlaceColumns + ", id FROM books").c_str());
+        while (bookRows.Step()) {
+            books.emplace_back(bookRows.Int64(9), PlaceFrom(bookRows));
+        }
+        sqlite::TStatement headRows = db.Prepare("SELECT book, head_length, head, lead FROM heads");
+        while (headRows.Step()) {
+            heads.emplace_back(headRows.Int64(0), headRows.Int64(1), headRows.Blob(2), headRows.Blob(3));
+        }
+    } catch (const sqlite::TError& e) {
+        Warn("the damaged library gave what it could", e);
+    }
+    try {
+        sqlite::TTransaction transaction(FDatabase.Db());
+        std::map<qint64, qint64> newIds;
+        for (const auto& [id, place] : books) {
+            newIds[id] = AddBook(place, nullptr);
+        }
+        sqlite::TStatement insert = FDatabase.Db().Prepare(
+            "INSERT OR IGNORE INTO heads(head_length, head, lead, book) VALUES(?, ?, ?, ?)");
+        for (const auto& [book, length, head, lead] : heads) {
+            if (newIds.contains(book)) {
+                insert.Bind(1, length).Bind(2, head).Bind(3, lead).Bind(4, newIds[book]).Run();
+                insert.Reset();
+            }
+        }
+        transaction.Commit();
+    } catch (const sqlite::TError& e) {
+        Warn("the books saved from the damaged library could not be kept", e);
+    }
 }
 
 std::optional<TBookPlace> TLibrary::Find(const QString& path)

@@ -55,6 +55,7 @@ private:
     qint64 AddBook(const TBookPlace& place, const TBookHead* head);
     void AddHead(qint64 book, const TBookHead& head);
     void WritePlace(qint64 book, const TBookPlace& place);
+    void Salvage(const QString& damaged);
 
     TLibraryDatabase FDatabase;
 };

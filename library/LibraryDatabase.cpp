@@ -53,17 +53,18 @@ int UserVersion(sqlite::TDatabase& db)
     return version.Step() ? version.Int(0) : 0;
 }
 
+// The version is read inside the transaction: two processes opening a new
+// file at once must not both create it.
 void Migrate(sqlite::TDatabase& db)
 {
-    const int version = UserVersion(db);
+    sqlite::TTransaction transaction(db);
     // A database from a later release keeps its schema: what this one reads
     // of it is still there.
-    for (int step = version; step < TLibraryDatabase::SchemaVersion(); ++step) {
-        sqlite::TTransaction transaction(db);
+    for (int step = UserVersion(db); step < TLibraryDatabase::SchemaVersion(); ++step) {
         Migrations()[step](db);
         db.Exec(("PRAGMA user_version = " + std::to_string(step + 1)).c_str());
-        transaction.Commit();
     }
+    transaction.Commit();
 }
 
 void CheckWhole(sqlite::TDatabase& db)

@@ -47,6 +47,7 @@
 #include "reader/ProductConstants.h"
 #include "reader/ReadingState.h"
 #include "reader/ReadingThemes.h"
+#include "library/Library.h"
 #include "reading/ChapterController.h"
 #include "view/ChapterPanel.h"
 #include "view/ReadingLayout.h"
@@ -127,6 +128,18 @@ int StrictPosition(const QString& text)
     return static_cast<int>(value);
 }
 
+// The history's books, the latest first, at their starts.
+std::vector<TBookPlace> HistoryPlaces(const QStringList& history)
+{
+    std::vector<TBookPlace> places(history.size());
+    std::transform(history.rbegin(), history.rend(), places.begin(), [](const QString& name) {
+        TBookPlace place;
+        place.FileName = name;
+        return place;
+    });
+    return places;
+}
+
 } // namespace
 
 TMainForm::TMainForm(QWidget* parent)
@@ -158,20 +171,20 @@ TMainForm::TMainForm(QWidget* parent)
     FFileHistory = std::make_unique<TFileHistory>();
     FDisplay = std::make_unique<TDisplay>();
     FReading = std::make_unique<TReadingState>(GetReadingFileName());
+    FLibrary = std::make_unique<TLibrary>(GetLibraryFileName());
+    FPlaces = new TPlaceController(FLibrary.get(), ui.bsSkinRichEdit1, [this] { return ReadingProgress(); }, this);
+    TakeOverPlaces();
     InitDisplay();
     RestoreWindowPlace();
     setAcceptDrops(true);
     auto* readingTimer = new QTimer(this);
-    connect(readingTimer, &QTimer::timeout, this, [this] {
-        NoteReadingPlace();
-        SaveReadingState();
-    });
+    connect(readingTimer, &QTimer::timeout, FPlaces, &TPlaceController::Note);
     readingTimer->start(kReadingSaveInterval);
 }
 
 TMainForm::~TMainForm()
 {
-    NoteReadingPlace();
+    FPlaces->Note();
     SaveReadingState();
     try {
         FDisplay->SaveSettings();
@@ -314,6 +327,7 @@ void TMainForm::InitDisplay()
     edtAutoPageChange();
     const QSignalBlocker blockRemember(ui.chkRememberPlace);
     ui.chkRememberPlace->setChecked(FReading->Remember);
+    FPlaces->SetRemember(FReading->Remember);
     const QSignalBlocker blockStatus(ui.chkStatusLine);
     ui.chkStatusLine->setChecked(FReading->StatusLine);
     ui.lblStatus->setVisible(FReading->StatusLine);
@@ -363,7 +377,7 @@ void TMainForm::OpenAtStart(const QString& argument)
         OpenFile(argument);
         return;
     }
-    const QString last = FReading->Remember ? FReading->LastBook() : QString();
+    const QString last = FPlaces->LastBook();
     // A book gone since the last session is no reason for a box at start.
     if (last.isEmpty() || !QFileInfo(last).isFile()) {
         return;
@@ -388,8 +402,8 @@ void TMainForm::OpenHandedOver(const QString& name)
 // FFileName where the reader left it, in the encoding they chose for it.
 void TMainForm::ShowBook()
 {
-    NoteReadingPlace();
-    const TBookPlace* place = FReading->Remember ? FReading->Find(FFileName) : nullptr;
+    FPlaces->Note();
+    const std::optional<TBookPlace> place = FPlaces->PlaceOf(FFileName);
     if (!place) {
         LoadDocument(arx::ceANSI, true);
     } else if (place->Encoding == TBookPlace::NoEncoding) {
@@ -397,6 +411,11 @@ void TMainForm::ShowBook()
     } else {
         LoadDocument(static_cast<arx::TCharEncode>(place->Encoding), false, place->Position);
     }
+}
+
+QString TMainForm::ShownFileName() const
+{
+    return FPlaces->ShownFile();
 }
 
 bool TMainForm::CurrentFileExists() const
@@ -478,41 +497,43 @@ void TMainForm::LoadDocument(arx::TCharEncode encode, bool detect, int position)
         view->setTopPosition(position);
     }
     view->endUpdate();
-    // A book that could not be shown keeps its remembered place; one shown
-    // again, in another encoding, keeps the chapter rule chosen for it.
-    const bool sameBook = BookKey(FShownFile) == BookKey(FFileName);
-    FShownFile.clear();
-    if (shown && !sameBook) {
-        const TBookPlace* place = FReading->Remember ? FReading->Find(FFileName) : nullptr;
-        FShownChapterRule = place ? place->ChapterRule : QString();
-    }
     if (shown) {
-        BookShown(file, detect ? TBookPlace::NoEncoding : encode);
+        FPlaces->Shown(FFileName, detect ? TBookPlace::NoEncoding : encode);
+    } else {
+        FPlaces->Cleared();
     }
     ScanBook();
+    if (shown) {
+        BookShown();
+    }
     setWindowTitle(shown ? file.fileName() + QStringLiteral(" - ") + ProgramTitle : ProgramTitle);
 }
 
-void TMainForm::BookShown(const QFileInfo& file, int encoding)
+void TMainForm::BookShown()
 {
-    FShownFile = FFileName;
-    FShownEncoding = encoding;
-    FShownSize = file.size();
-    FShownModified = file.lastModified().toMSecsSinceEpoch();
     // Whatever opened the book, a button or a menu, the next key is the
     // reader's next page.
     ui.bsSkinRichEdit1->setViewFocus();
-    NoteReadingPlace();
+    FPlaces->Note();
     SaveReadingState();
 }
 
-void TMainForm::NoteReadingPlace()
+// Places of earlier releases move into the library once it holds them
+// safely; until then Reading.ini keeps them.
+void TMainForm::TakeOverPlaces()
 {
-    if (FShownFile.isEmpty() || !FReading->Remember) {
-        return;
+    const std::vector<TBookPlace>& legacy = FReading->Books();
+    const qint64 savedAt = QFileInfo(FReading->FileName()).lastModified().toMSecsSinceEpoch();
+    if (!legacy.empty() && FLibrary->TakeOver(legacy, savedAt)) {
+        FReading->DropBooks();
+        FReading->Save();
     }
-    FReading->Record({FShownFile, ui.bsSkinRichEdit1->topPosition(), FShownEncoding, FShownSize, FShownModified,
-                      FShownChapterRule});
+    if (FLibrary->Rebuilt()) {
+        const QStringList history = FFileHistory->GetList();
+        FLibrary->TakeOver(HistoryPlaces(history), QFileInfo(GetConfigFileName()).lastModified().toMSecsSinceEpoch());
+        // Said once the window is up; the book opens meanwhile.
+        QTimer::singleShot(0, this, [this] { arx::HintBox(FLibrary->Notice(), HintCaption, this); });
+    }
 }
 
 void TMainForm::SaveReadingState()
@@ -528,9 +549,7 @@ void TMainForm::SaveReadingState()
 
 void TMainForm::chkRememberPlaceClick(bool checked)
 {
-    // Under the old setting: switched off, the place reached so far is
-    // kept; switched on, the book shown is remembered from its next move.
-    NoteReadingPlace();
+    FPlaces->SetRemember(checked);
     FReading->Remember = checked;
     SaveReadingState();
 }
@@ -685,14 +704,13 @@ void TMainForm::KeepFindDialogClearOfCaret()
 
 void TMainForm::ChapterRuleChosen(const QString& rule)
 {
-    FShownChapterRule = rule;
-    NoteReadingPlace();
+    FPlaces->SetChapterRule(rule);
     ScanBook();
 }
 
 void TMainForm::ScanBook()
 {
-    FChapters->Scan(FShownFile.isEmpty() ? QString() : ui.bsSkinRichEdit1->text(), FShownChapterRule);
+    FChapters->Scan(FPlaces->ShownFile().isEmpty() ? QString() : ui.bsSkinRichEdit1->text(), FPlaces->ChapterRule());
     UpdateReadingStatus();
 }
 
@@ -702,21 +720,26 @@ void TMainForm::UpdateReadingStatus()
     if (!ui.lblStatus->isVisibleTo(this) && !ui.pnlChapters->isVisibleTo(this)) {
         return;
     }
-    const TTextView* view = ui.bsSkinRichEdit1;
-    const int top = view->topPosition();
-    ui.pnlChapters->SetCurrentPosition(top);
-    if (FShownFile.isEmpty()) {
+    ui.pnlChapters->SetCurrentPosition(ui.bsSkinRichEdit1->topPosition());
+    if (FPlaces->ShownFile().isEmpty()) {
         ui.lblStatus->clear();
         return;
     }
+    const TPlaceController::TProgress progress = ReadingProgress();
+    ui.lblStatus->setText(QStringLiteral("%1    %2%").arg(progress.Chapter).arg(progress.Percent, 0, 'f', 1));
+}
+
+TPlaceController::TProgress TMainForm::ReadingProgress() const
+{
+    const TTextView* view = ui.bsSkinRichEdit1;
+    const int top = view->topPosition();
     const QScrollBar* bar = ui.bsSkinScrollBar1;
     const int length = view->textLength();
     const bool atEnd = bar->maximum() > 0 && bar->value() >= bar->maximum();
-    const double percent = length == 0 || atEnd ? 100.0 : 100.0 * top / length;
     const int chapter = ui.BookChapters->ChapterAt(top);
-    const QString where = chapter >= 0 ? ui.BookChapters->Chapters()[chapter].Title
-                                       : QFileInfo(FShownFile).completeBaseName();
-    ui.lblStatus->setText(QStringLiteral("%1    %2%").arg(where).arg(percent, 0, 'f', 1));
+    return {length == 0 || atEnd ? 100.0 : 100.0 * top / length,
+            chapter >= 0 ? ui.BookChapters->Chapters()[chapter].Title
+                         : QFileInfo(FPlaces->ShownFile()).completeBaseName()};
 }
 
 void TMainForm::chkStatusLineClick(bool checked)

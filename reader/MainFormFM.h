@@ -7,6 +7,7 @@
 
 #include "arx/Arxtextfile.h"
 #include "reader/MainFormUi.h"
+#include "reading/PlaceController.h"
 
 class TArxDynamicMenu;
 class TChapterController;
@@ -14,6 +15,7 @@ struct TSiteProbe;
 class TArxTextFile;
 class TDisplay;
 class TFileHistory;
+class TLibrary;
 class TReadingState;
 class QFileInfo;
 class QTimer;
@@ -33,8 +35,9 @@ public:
     TFileHistory* FileHistory() const { return FFileHistory.get(); }
     QString CurrentFileName() const { return FFileName; }
     // The book the view shows, empty before the first.
-    QString ShownFileName() const { return FShownFile; }
+    QString ShownFileName() const;
     TReadingState* ReadingState() const { return FReading.get(); }
+    TLibrary* Library() const { return FLibrary.get(); }
 
     // Opens a book as the open dialog and a drop do. A missing one is
     // reported and still enters the history; a folder, a device or a fifo
@@ -107,8 +110,9 @@ private:
     void WebSearch(const QString& text, TSearchEngine engine);
     void ShowBook();
     void LoadDocument(arx::TCharEncode encode, bool detect, int position = 0);
-    void BookShown(const QFileInfo& file, int encoding);
-    void NoteReadingPlace();
+    void BookShown();
+    void TakeOverPlaces();
+    TPlaceController::TProgress ReadingProgress() const;
     void RestoreWindowPlace();
     void chkRememberPlaceClick(bool checked);
     void StopAutoDisplay();
@@ -129,12 +133,8 @@ private:
     std::unique_ptr<TFileHistory> FFileHistory;
     std::unique_ptr<TDisplay> FDisplay;
     std::unique_ptr<TReadingState> FReading;
-    // The book in the view and how it was read, for its remembered place.
-    QString FShownFile;
-    int FShownEncoding = 0;
-    qint64 FShownSize = 0;
-    qint64 FShownModified = 0;
-    QString FShownChapterRule;
+    std::unique_ptr<TLibrary> FLibrary;
+    TPlaceController* FPlaces = nullptr;
     TChapterController* FChapters = nullptr;
     QTimer* FFindHintTimer = nullptr;
     QTimer* FLayoutSaveTimer = nullptr;

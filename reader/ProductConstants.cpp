@@ -39,6 +39,11 @@ QString GetReadingFileName()
     return arx::GetDataPath() + QStringLiteral("Reading.ini");
 }
 
+QString GetLibraryFileName()
+{
+    return arx::GetDataPath() + QStringLiteral("Library.db");
+}
+
 QString GetChapterRulesFileName()
 {
     return arx::GetDataPath() + QStringLiteral("ChapterRules.txt");
@@ -47,5 +52,5 @@ QString GetChapterRulesFileName()
 QStringList DataFileNames()
 {
     return {QStringLiteral("Config.ini"), QStringLiteral("Bookmark.xml"), QStringLiteral("Reading.ini"),
-            QStringLiteral("ChapterRules.txt")};
+            QStringLiteral("ChapterRules.txt"), QStringLiteral("Library.db")};
 }

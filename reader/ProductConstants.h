@@ -36,6 +36,8 @@ extern const QString ProgramTitle;
 QString GetConfigFileName();
 // Full path of Reading.ini, the reader's own settings, in the data directory.
 QString GetReadingFileName();
+// Full path of Library.db, the books and their places, in the data directory.
+QString GetLibraryFileName();
 // The chapter rules, ours and the user's to edit.
 QString GetChapterRulesFileName();
 // The files the program keeps in its data directory.

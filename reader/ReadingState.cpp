@@ -173,11 +173,6 @@ void AppendBook(QStringList& lines, const TBookPlace& book)
 
 } // namespace
 
-QString BookKey(const QString& fileName)
-{
-    return fileName.isEmpty() ? QString() : QDir::cleanPath(QFileInfo(fileName).absoluteFilePath());
-}
-
 TReadingState::TReadingState(const QString& fileName)
     : FFileName(fileName)
 {

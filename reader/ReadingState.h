@@ -5,26 +5,9 @@
 #include <QString>
 #include <vector>
 
+#include "library/BookPlace.h"
 #include "reading/ChapterPanelState.h"
 #include "view/ReadingLayout.h"
-
-// Where a book was left: the first character at the top of the view, the
-// encoding the reader chose for it, and the file as it was then.
-struct TBookPlace {
-    QString FileName;
-    int Position = 0;
-    // The encoding menu's choice; NoEncoding when the book is detected anew
-    // each time it opens.
-    int Encoding = NoEncoding;
-    qint64 Size = -1;
-    qint64 Modified = 0; // milliseconds since 1970, UTC
-    // The chapter rule the reader chose for the book; empty to let the
-    // reader choose.
-    QString ChapterRule;
-
-    static constexpr int NoEncoding = -1;
-    bool operator==(const TBookPlace&) const = default;
-};
 
 // The main window's place on the desktop, and how its chapter panel was
 // left; a null geometry was never saved.
@@ -36,10 +19,12 @@ struct TWindowPlace {
 };
 
 // What the reader remembers between sessions beyond Config.ini, whose
-// layout stays as it always was: reading places of the latest books, the
-// window's place, whether places are remembered at all, and how the text is
-// set on the page. Kept in a UTF-8
+// layout stays as it always was: the window's place, whether places are
+// remembered at all, and how the text is set on the page. Kept in a UTF-8
 // file of its own (Reading.ini), written whole and atomically.
+//
+// Earlier releases kept the places of the latest books here too; they are
+// read and written back until the library has taken them over (DropBooks).
 //
 // A file that cannot be read or makes no sense counts as damaged: the
 // reader starts without remembered places, and the file is left alone until
@@ -68,6 +53,8 @@ public:
     // The book shown last, or an empty string.
     QString LastBook() const;
     const std::vector<TBookPlace>& Books() const { return FBooks; }
+    // The places are kept elsewhere now: the next save leaves them out.
+    void DropBooks() { FBooks.clear(); }
 
     // Writes the file when anything changed since it was read or written.
     // Returns false, keeping the state in memory, when the file could not be
@@ -86,6 +73,3 @@ private:
     bool FDamaged = false;
     QByteArray FOnDisk; // what the file holds as far as this object knows
 };
-
-// The absolute, cleaned path under which a book's place is kept.
-QString BookKey(const QString& fileName);

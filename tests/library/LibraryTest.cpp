@@ -186,6 +186,36 @@ TEST_F(LibraryTest, ADamagedFileIsMovedAsideUnderADatedNameAndTheLibraryStartsAg
     }
 }
 
+// The damage here is at the file's end: the books written first are in its
+// first pages and come back, with the heads that know them by content.
+TEST_F(LibraryTest, WhatADamagedFileStillHoldsIsSavedIntoTheNewOne)
+{
+    const QString book = app.write("书.txt", Chapters(0, 100));
+    {
+        TLibrary library(DbFile());
+        ASSERT_TRUE(library.Record(Place(book, 5)));
+        for (int i = 0; i < 300; ++i) {
+            library.Record(Place(app.write(QStringLiteral("b%1.txt").arg(i), Chapters(i, i + 3, "filler")), i));
+        }
+    }
+    {
+        QFile file(DbFile());
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_GT(file.size(), 8 * 4096);
+        file.seek(file.size() - 2 * 4096);
+        file.write(QByteArray(2 * 4096, '\xA5'));
+    }
+    TLibrary library(DbFile());
+    ASSERT_TRUE(library.Rebuilt());
+    const size_t saved = library.Books().size();
+    EXPECT_GT(saved, 1u);
+    EXPECT_LE(saved, 301u);
+    const QString moved = app.file("搬走.txt");
+    ASSERT_TRUE(QFile::rename(book, moved));
+    ASSERT_TRUE(library.Find(moved)) << "known by its content still";
+    EXPECT_EQ(library.Find(moved)->Position, 5);
+}
+
 TEST_F(LibraryTest, ALibraryThatCannotBeWrittenStillKeepsPlacesForTheSession)
 {
     const QString book = app.write("书.txt", Chapters(0, 100));

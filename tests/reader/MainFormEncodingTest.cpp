@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QMenu>
 
+#include "library/Library.h"
 #include "reader/MainFormFM.h"
 #include "reader/ReadingState.h"
 #include "tests/reader/MainFormFixture.h"
@@ -55,7 +56,7 @@ TEST_F(MainFormEncodingTest, AChosenEncodingIsRememberedForTheBook)
     ui().mmBig5CharSet->trigger();
     form.reset();
 
-    EXPECT_EQ(TReadingState(app.file("Reading.ini")).Find(name)->Encoding, int(arx::ceBig5));
+    EXPECT_EQ(TLibrary(app.file("Library.db")).Find(name)->Encoding, int(arx::ceBig5));
     form = std::make_unique<TMainForm>();
     form->show();
     form->OpenFile(name);

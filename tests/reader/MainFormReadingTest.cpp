@@ -11,6 +11,7 @@
 #include "platform/CodePage.h"
 #include "platform/widgets/MessageBox.h"
 #include "platform/widgets/Modal.h"
+#include "library/Library.h"
 #include "reader/Config.h"
 #include "reader/MainFormFM.h"
 #include "reader/ReadingState.h"
@@ -78,7 +79,7 @@ TEST_F(MainFormReadingTest, EncodingChosenFromTheMenuIsKeptPerBook)
     Restart(path);
     EXPECT_EQ(view()->text(), asAnsi);
     EXPECT_EQ(view()->topPosition(), place);
-    EXPECT_EQ(form->ReadingState()->Find(path)->Encoding, int(arx::ceANSI));
+    EXPECT_EQ(form->Library()->Find(path)->Encoding, int(arx::ceANSI));
 }
 
 TEST_F(MainFormReadingTest, ShrunkenBookOpensAtItsEnd)
@@ -118,23 +119,26 @@ TEST_F(MainFormReadingTest, SwitchedOffEveryBookStartsAtTheTopAndTheWindowEmpty)
     EXPECT_EQ(view()->topPosition(), middle) << "places kept while switched off come back";
 }
 
-TEST_F(MainFormReadingTest, DamagedReadingFileStartsQuietlyWithNothingRememberedAndIsKept)
+// Reading.ini holds the reader's settings, no longer the places: damaged,
+// it costs the settings, not where the books were left.
+TEST_F(MainFormReadingTest, DamagedReadingFileStartsQuietlyWithItsDefaultsAndIsKept)
 {
     const QString path = WriteGbk("书.txt", text);
     form->OpenFile(path);
     view()->setTopPosition(middle);
+    ui().chkStatusLine->click();
     form.reset();
     QByteArray damaged = app.read("Reading.ini");
-    damaged.replace("Position=", "Position\xFF\xFE");
+    ASSERT_FALSE(damaged.contains("[Book]")) << "the places are in the library";
+    damaged.replace("StatusLine=", "StatusLine\xFF\xFE");
     app.write("Reading.ini", damaged);
     boxes.clear();
 
     Restart();
     EXPECT_TRUE(boxes.isEmpty());
-    EXPECT_TRUE(form->ShownFileName().isEmpty());
-    form->OpenFile(path);
-    EXPECT_EQ(view()->topPosition(), 0);
-    view()->setTopPosition(middle);
+    EXPECT_TRUE(ui().chkStatusLine->isChecked()) << "the default";
+    EXPECT_EQ(form->ShownFileName(), path);
+    EXPECT_EQ(view()->topPosition(), middle);
     form.reset();
     EXPECT_EQ(app.read("Reading.ini"), damaged);
 }

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/CodePage.h"
+#include "library/Library.h"
 #include "reader/ReadingState.h"
 #include "reader/SingleInstance.h"
 #include "tests/support/TempAppDir.h"
@@ -103,11 +104,17 @@ protected:
         ASSERT_EQ(first->state(), QProcess::Running);
     }
 
-    TReadingState Reading() const { return TReadingState(app.file("Reading.ini")); }
+    // The books the program's library holds, the latest first; none before
+    // the program made it.
+    std::vector<TBookPlace> Books() const
+    {
+        const QString file = app.file("Library.db");
+        return QFile::exists(file) ? TLibrary(file).Books() : std::vector<TBookPlace>();
+    }
     TBookPlace LatestPlace() const
     {
-        const TReadingState reading = Reading();
-        return reading.Books().empty() ? TBookPlace() : reading.Books()[0];
+        const std::vector<TBookPlace> books = Books();
+        return books.empty() ? TBookPlace() : books[0];
     }
 
     TempAppDir app;

@@ -17,10 +17,10 @@ TEST_F(ProgramStartTest, BookGivenAsArgumentIsShownAndRecorded)
     QProcess* reader = Start({book});
     EXPECT_TRUE(WaitFor([&] { return HistoryLists(book); }, kStartMs));
     Terminate(reader);
-    const TReadingState reading = Reading();
-    ASSERT_FALSE(reading.Books().empty());
-    EXPECT_EQ(reading.LastBook(), book);
-    EXPECT_EQ(reading.Books()[0].Size, SampleGbk().size());
+    const TBookPlace latest = LatestPlace();
+    EXPECT_EQ(latest.FileName, book);
+    EXPECT_EQ(latest.Size, SampleGbk().size());
+    EXPECT_GT(latest.LastRead, 0);
 }
 
 TEST_F(ProgramStartTest, SecondStartHandsItsBookToTheRunningWindow)
@@ -36,7 +36,7 @@ TEST_F(ProgramStartTest, SecondStartHandsItsBookToTheRunningWindow)
     EXPECT_EQ(later->exitCode(), 0);
     EXPECT_TRUE(WaitFor([&] { return HistoryLists(second); }, kStartMs)) << "the running window opened it";
     Terminate(reader);
-    EXPECT_EQ(Reading().LastBook(), second);
+    EXPECT_EQ(LatestPlace().FileName, second);
 }
 
 TEST_F(ProgramStartTest, SocketLeftByACrashedProgramDoesNotStopAStart)
@@ -71,7 +71,7 @@ TEST_F(ProgramStartTest, PlaceInABigBookComesBackAcrossARestart)
     const int middle = static_cast<int>(text.indexOf(u'\n', text.size() / 2) + 1);
     {
         TReadingState previous(app.file("Reading.ini"));
-        previous.Record({book, middle, 0, big.size(), 0});
+        previous.Record({.FileName = book, .Position = middle, .Encoding = 0, .Size = big.size(), .Modified = 0});
         ASSERT_TRUE(previous.Save());
     }
     QProcess* reader = Start({});

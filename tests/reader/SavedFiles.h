@@ -53,8 +53,12 @@ inline bool SaveReadingPlacesVersion(int version, int count)
     TReadingState state(GetReadingFileName());
     state.Window = {QRect(10 + version, 20, 900, 700), version % 2 == 1, {version % 2 == 1, 200 + version}};
     for (int i = count - 1; i >= 0; --i) {
-        state.Record({SavedBookPath(version, i), i * 100 + version, TBookPlace::NoEncoding, 1000 + i,
-                      1765000000000 + i, QString()});
+        TBookPlace place;
+        place.FileName = SavedBookPath(version, i);
+        place.Position = i * 100 + version;
+        place.Size = 1000 + i;
+        place.Modified = 1765000000000 + i;
+        state.Record(place);
     }
     return state.Save();
 }

@@ -1,0 +1,76 @@
+#include "reading/PlaceController.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+
+#include "library/Library.h"
+#include "view/TextView.h"
+
+TPlaceController::TPlaceController(TLibrary* library, TTextView* view, TProgressSource progress, QObject* parent)
+    : QObject(parent)
+    , FLibrary(library)
+    , FView(view)
+    , FProgress(std::move(progress))
+{
+}
+
+void TPlaceController::SetRemember(bool remember)
+{
+    Note();
+    FRemember = remember;
+}
+
+std::optional<TBookPlace> TPlaceController::PlaceOf(const QString& path) const
+{
+    return FRemember ? FLibrary->Find(path) : std::nullopt;
+}
+
+QString TPlaceController::LastBook() const
+{
+    return FRemember ? FLibrary->LastBook() : QString();
+}
+
+void TPlaceController::Shown(const QString& path, int encoding)
+{
+    if (BookKey(FShown.FileName) != BookKey(path)) {
+        const std::optional<TBookPlace> place = PlaceOf(path);
+        FShown.ChapterRule = place ? place->ChapterRule : QString();
+    }
+    const QFileInfo file(path);
+    FShown.FileName = path;
+    FShown.Encoding = encoding;
+    FShown.Size = file.size();
+    FShown.Modified = file.lastModified().toMSecsSinceEpoch();
+    FNoted.reset();
+    Note();
+}
+
+void TPlaceController::Cleared()
+{
+    FShown.FileName.clear();
+    FNoted.reset();
+}
+
+void TPlaceController::SetChapterRule(const QString& rule)
+{
+    FShown.ChapterRule = rule;
+    Note();
+}
+
+void TPlaceController::Note()
+{
+    if (FShown.FileName.isEmpty() || !FRemember) {
+        return;
+    }
+    TBookPlace place = FShown;
+    place.Position = FView->topPosition();
+    const TProgress progress = FProgress();
+    place.Percent = progress.Percent;
+    place.Chapter = progress.Chapter;
+    if (place == FNoted) {
+        return;
+    }
+    if (FLibrary->Record(place)) {
+        FNoted = place;
+    }
+}

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <optional>
+
+#include "library/BookPlace.h"
+
+class TLibrary;
+class TTextView;
+
+// The place of the book on show, kept in the library: where a book opens,
+// what is noted of it while it is read, and the switch that keeps places
+// at all.
+class TPlaceController : public QObject {
+    Q_OBJECT
+public:
+    // How far into the book the reader is, as the line under the text says.
+    struct TProgress {
+        double Percent = 0;
+        QString Chapter;
+    };
+    using TProgressSource = std::function<TProgress()>;
+
+    TPlaceController(TLibrary* library, TTextView* view, TProgressSource progress, QObject* parent);
+
+    bool Remember() const { return FRemember; }
+    // Under the old setting: switched off, the place reached so far is
+    // kept; switched on, the book shown is remembered from its next move.
+    void SetRemember(bool remember);
+
+    // Where the book at `path` opens; nothing when places are not kept or
+    // the book was never read.
+    std::optional<TBookPlace> PlaceOf(const QString& path) const;
+    // The book read last, when places are kept; else empty.
+    QString LastBook() const;
+
+    // The book at `path` is now in the view, read in `encoding`
+    // (TBookPlace::NoEncoding: as detected). The same book shown again, in
+    // another encoding, keeps the chapter rule chosen for it.
+    void Shown(const QString& path, int encoding);
+    // The view shows no book: a load failed. Its remembered place stays.
+    void Cleared();
+    // The book in the view, empty before the first.
+    const QString& ShownFile() const { return FShown.FileName; }
+    const QString& ChapterRule() const { return FShown.ChapterRule; }
+    void SetChapterRule(const QString& rule);
+
+    // Notes the place reached in the book on show; written only when it
+    // moved, so an idle reader's disk is left alone.
+    void Note();
+
+private:
+    TLibrary* FLibrary;
+    TTextView* FView;
+    TProgressSource FProgress;
+    bool FRemember = true;
+    TBookPlace FShown;
+    std::optional<TBookPlace> FNoted; // as last written, LastRead aside
+};
