@@ -173,8 +173,8 @@ TMainForm::TMainForm(QWidget* parent)
     FReading = std::make_unique<TReadingState>(GetReadingFileName());
     FLibrary = std::make_unique<TLibrary>(GetLibraryFileName());
     FPlaces = new TPlaceController(FLibrary.get(), ui.bsSkinRichEdit1, [this] { return ReadingProgress(); }, this);
-    TakeOverPlaces();
     InitDisplay();
+    TakeOverPlaces();
     RestoreWindowPlace();
     setAcceptDrops(true);
     auto* readingTimer = new QTimer(this);

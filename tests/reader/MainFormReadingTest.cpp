@@ -143,6 +143,67 @@ TEST_F(MainFormReadingTest, DamagedReadingFileStartsQuietlyWithItsDefaultsAndIsK
     EXPECT_EQ(app.read("Reading.ini"), damaged);
 }
 
+// Places kept in Reading.ini by earlier releases move into the library on
+// the first start, once; the rest of the file stays.
+TEST_F(MainFormReadingTest, PlacesFromAnEarlierReleaseAreTakenOverOnce)
+{
+    const QString latest = WriteGbk("最近.txt", text);
+    const QString older = WriteGbk("较早.txt", QStringLiteral("较早\r\n") + text);
+    const int olderPlace = 4 + LineStart(text, 10);
+    form.reset();
+    QFile::remove(app.file("Library.db"));
+    {
+        TReadingState earlier(app.file("Reading.ini"));
+        earlier.StatusLine = false;
+        for (const auto& [path, position] : {std::pair(older, olderPlace), std::pair(latest, middle)}) {
+            TBookPlace place;
+            place.FileName = path;
+            place.Position = position;
+            earlier.Record(place);
+        }
+        ASSERT_TRUE(earlier.Save());
+    }
+
+    Restart();
+    EXPECT_EQ(form->ShownFileName(), latest) << "the latest of the old places";
+    EXPECT_EQ(view()->topPosition(), middle);
+    const QByteArray reading = app.read("Reading.ini");
+    EXPECT_FALSE(reading.contains("[Book]"));
+    EXPECT_TRUE(reading.contains("StatusLine=0"));
+    form->OpenFile(older);
+    EXPECT_EQ(view()->topPosition(), olderPlace);
+    EXPECT_EQ(form->Library()->Books().size(), 2u);
+}
+
+// The library is rebuilt from the books the history names; the reader is
+// told once, and the book asked for opens all the same.
+TEST_F(MainFormReadingTest, ADamagedLibraryIsSetAsideToldOnceAndRebuilt)
+{
+    const QString read = WriteGbk("读过.txt", text);
+    form->OpenFile(read);
+    form.reset();
+    app.write("Library.db", QByteArray(4096, 'x'));
+    boxes.clear();
+
+    const QString asked = WriteGbk("要读.txt", Chapter(50));
+    Restart(asked);
+    EXPECT_EQ(form->ShownFileName(), asked);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].text.startsWith(QStringLiteral("书架数据库已损坏，已另存为 Library.damaged-")));
+    EXPECT_FALSE(boxes[0].text.contains(u'\n'));
+    EXPECT_EQ(QDir(app.path()).entryList({"Library.damaged-*"}).size(), 1);
+    QStringList known;
+    for (const TBookPlace& book : form->Library()->Books()) {
+        known << book.FileName;
+    }
+    EXPECT_EQ(known, (QStringList{asked, read}));
+
+    Restart();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(boxes.size(), 1) << "told once";
+}
+
 TEST_F(MainFormReadingTest, WindowPlaceAndMaximizedStateComeBack)
 {
     form->setGeometry(40, 50, 700, 500);

@@ -10,21 +10,16 @@
 #include <QProcess>
 #include <algorithm>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <ctime>
-#include <fcntl.h>
 #include <map>
 #include <random>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
+#include "tests/support/KilledLoop.h"
 #include "tests/support/TempAppDir.h"
-
-extern char** environ;
 
 namespace {
 
@@ -52,58 +47,6 @@ void SaveOnce(const QString& folder, int version)
     ASSERT_EQ(saver.exitStatus(), QProcess::NormalExit);
     ASSERT_EQ(saver.exitCode(), 0);
 }
-
-// The saving loop, started and killed as abruptly as a crash or a power
-// button would end the program: SIGKILL gives it no chance to clean up.
-class SaveLoop {
-public:
-    explicit SaveLoop(const QString& folder)
-    {
-        int ends[2];
-        if (::pipe2(ends, O_CLOEXEC) != 0) {
-            return;
-        }
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, ends[1], STDOUT_FILENO);
-        const QByteArray where = QFile::encodeName(folder);
-        char* args[] = {const_cast<char*>(READER_SAVE_LOOP), const_cast<char*>(where.constData()),
-                        const_cast<char*>("loop"), nullptr};
-        if (posix_spawn(&FPid, READER_SAVE_LOOP, &actions, nullptr, args, environ) != 0) {
-            FPid = -1;
-        }
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(ends[1]);
-        FReady = ends[0];
-    }
-    ~SaveLoop()
-    {
-        Kill();
-        ::close(FReady);
-    }
-    SaveLoop(const SaveLoop&) = delete;
-    SaveLoop& operator=(const SaveLoop&) = delete;
-
-    // Waits until the loop is about to save; false when it died first.
-    bool WaitUntilSaving()
-    {
-        char ready = 0;
-        return FPid > 0 && ::read(FReady, &ready, 1) == 1 && ready == 'r';
-    }
-
-    void Kill()
-    {
-        if (FPid > 0) {
-            ::kill(FPid, SIGKILL);
-            ::waitpid(FPid, nullptr, 0);
-            FPid = -1;
-        }
-    }
-
-private:
-    pid_t FPid = -1;
-    int FReady = -1;
-};
 
 QStringList Leftovers(const QString& folder)
 {
@@ -155,7 +98,7 @@ TEST(SaveKill, EachFileIsAlwaysOneCompleteVersionAndLeftoversGoLater)
     for (int kill = 0; kill < kKills; ++kill) {
         const int delay = delayMicroseconds(random);
         {
-            SaveLoop loop(app.path());
+            KilledLoop loop(READER_SAVE_LOOP, {app.path(), QStringLiteral("loop")});
             ASSERT_TRUE(loop.WaitUntilSaving()) << "kill " << kill;
             std::this_thread::sleep_for(std::chrono::microseconds(delay));
             loop.Kill();
