@@ -726,7 +726,9 @@ void TMainForm::UpdateReadingStatus()
         return;
     }
     const TPlaceController::TProgress progress = ReadingProgress();
-    ui.lblStatus->setText(QStringLiteral("%1    %2%").arg(progress.Chapter).arg(progress.Percent, 0, 'f', 1));
+    const QString where =
+        progress.Chapter.isEmpty() ? QFileInfo(FPlaces->ShownFile()).completeBaseName() : progress.Chapter;
+    ui.lblStatus->setText(QStringLiteral("%1    %2%").arg(where).arg(progress.Percent, 0, 'f', 1));
 }
 
 TPlaceController::TProgress TMainForm::ReadingProgress() const
@@ -738,8 +740,7 @@ TPlaceController::TProgress TMainForm::ReadingProgress() const
     const bool atEnd = bar->maximum() > 0 && bar->value() >= bar->maximum();
     const int chapter = ui.BookChapters->ChapterAt(top);
     return {length == 0 || atEnd ? 100.0 : 100.0 * top / length,
-            chapter >= 0 ? ui.BookChapters->Chapters()[chapter].Title
-                         : QFileInfo(FPlaces->ShownFile()).completeBaseName()};
+            chapter >= 0 ? ui.BookChapters->Chapters()[chapter].Title : QString()};
 }
 
 void TMainForm::chkStatusLineClick(bool checked)

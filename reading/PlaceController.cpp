@@ -35,6 +35,7 @@ void TPlaceController::Shown(const QString& path, int encoding)
     if (BookKey(FShown.FileName) != BookKey(path)) {
         const std::optional<TBookPlace> place = PlaceOf(path);
         FShown.ChapterRule = place ? place->ChapterRule : QString();
+        FShown.Chapter = place ? place->Chapter : QString();
     }
     const QFileInfo file(path);
     FShown.FileName = path;
@@ -66,11 +67,15 @@ void TPlaceController::Note()
     place.Position = FView->topPosition();
     const TProgress progress = FProgress();
     place.Percent = progress.Percent;
-    place.Chapter = progress.Chapter;
+    // While the chapters are still being found the one noted last stands.
+    if (!progress.Chapter.isEmpty()) {
+        place.Chapter = progress.Chapter;
+    }
     if (place == FNoted) {
         return;
     }
     if (FLibrary->Record(place)) {
         FNoted = place;
+        FShown.Chapter = place.Chapter;
     }
 }

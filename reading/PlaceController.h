@@ -16,7 +16,8 @@ class TTextView;
 class TPlaceController : public QObject {
     Q_OBJECT
 public:
-    // How far into the book the reader is, as the line under the text says.
+    // How far into the book the reader is; no chapter while they are
+    // being found, or in a book without them.
     struct TProgress {
         double Percent = 0;
         QString Chapter;
