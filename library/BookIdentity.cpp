@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "arx/Arxregularfile.h"
+#include "platform/CodePage.h"
 
 namespace {
 
@@ -43,6 +44,21 @@ TBookIdentity TBookHead::Identity() const
 {
     const qint64 lead = std::min<qint64>(FBytes.size(), TBookIdentity::LeadLength);
     return {Hash(FBytes, lead), Hash(FBytes, FBytes.size()), FBytes.size()};
+}
+
+QString TBookHead::StartText() const
+{
+    constexpr qsizetype kStart = 4096;
+    const QByteArray start = FBytes.first(std::min<qsizetype>(FBytes.size(), kStart));
+    const bool bom = start.startsWith("\xEF\xBB\xBF");
+    const char* begin = start.constData() + (bom ? 3 : 0);
+    const char* end = start.constData() + start.size();
+    // A character cut at the end of the piece does not make it less UTF-8.
+    const char* checkedEnd = std::max(begin, end - 3);
+    if (bom || platform::checkUtf8(begin, checkedEnd) != platform::Utf8Check::IllFormed) {
+        return platform::decodeUtf8(begin, end - begin);
+    }
+    return platform::decode(platform::Charset::Gb18030, begin, end - begin);
 }
 
 QByteArray TBookHead::PrefixHash(qint64 length) const

@@ -30,6 +30,9 @@ public:
     // would have as its head; empty when the file is shorter than that.
     QByteArray PrefixHash(qint64 length) const;
     qint64 FileSize() const { return FFileSize; }
+    // The first few kilobytes as text, UTF-8 when they are, else GB18030
+    // (which reads GBK too): enough for a title block.
+    QString StartText() const;
 
 private:
     QByteArray FBytes; // up to MaxHeadLength

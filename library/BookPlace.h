@@ -19,6 +19,8 @@ struct TBookPlace {
     double Percent = 0;
     QString Chapter;      // the title of the chapter at the place
     qint64 LastRead = 0;  // milliseconds since 1970, UTC; 0 for never
+    // The encoding the text was last read in, chosen or found.
+    int ReadAs = NoEncoding;
 
     static constexpr int NoEncoding = -1;
     bool operator==(const TBookPlace&) const = default;

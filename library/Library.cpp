@@ -3,20 +3,33 @@
 #include <QDateTime>
 #include <QDebug>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <map>
 #include <tuple>
 
 #include "library/BookIdentity.h"
+#include "library/BookTitle.h"
 
 namespace {
 
+// The columns every version has, so that a damaged file of any version
+// can be read for what it still holds.
 constexpr const char* kPlaceColumns =
     "path, position, encoding, size, modified, chapter_rule, percent, chapter, last_read";
 
 TBookPlace PlaceFrom(const sqlite::TStatement& row)
 {
     return {row.Text(0), row.Int(1), row.Int(2), row.Int64(3), row.Int64(4), row.Text(5), row.Double(6),
-            row.Text(7), row.Int64(8)};
+            row.Text(7), row.Int64(8), TBookPlace::NoEncoding};
+}
+
+TBookTitle TitleOf(const QString& path, const TBookHead* head)
+{
+    TBookTitle title = TBookTitle::FromFileName(QFileInfo(path).completeBaseName());
+    if (title.Author.isEmpty() && head) {
+        title.Author = TBookTitle::AuthorInText(head->StartText());
+    }
+    return title;
 }
 
 qint64 Now()
@@ -224,8 +237,10 @@ std::optional<qint64> TLibrary::BookByPath(const QString& path)
 
 qint64 TLibrary::AddBook(const TBookPlace& place, const TBookHead* head)
 {
-    sqlite::TStatement insert = FDatabase.Db().Prepare("INSERT INTO books(path, added) VALUES(?, ?)");
-    insert.Bind(1, place.FileName).Bind(2, Now()).Run();
+    const TBookTitle title = TitleOf(place.FileName, head);
+    sqlite::TStatement insert =
+        FDatabase.Db().Prepare("INSERT INTO books(path, added, title, author) VALUES(?, ?, ?, ?)");
+    insert.Bind(1, place.FileName).Bind(2, Now()).Bind(3, title.Title).Bind(4, title.Author).Run();
     const qint64 book = FDatabase.Db().LastInsertId();
     if (head) {
         AddHead(book, *head);
@@ -246,7 +261,7 @@ void TLibrary::WritePlace(qint64 book, const TBookPlace& place)
 {
     sqlite::TStatement update = FDatabase.Db().Prepare(
         "UPDATE books SET path = ?, position = ?, encoding = ?, size = ?, modified = ?, chapter_rule = ?,"
-        " percent = ?, chapter = ?, last_read = ? WHERE id = ?");
+        " percent = ?, chapter = ?, last_read = ?, read_as = ?, on_shelf = 1 WHERE id = ?");
     update.Bind(1, place.FileName)
         .Bind(2, place.Position)
         .Bind(3, place.Encoding)
@@ -256,6 +271,113 @@ void TLibrary::WritePlace(qint64 book, const TBookPlace& place)
         .Bind(7, place.Percent)
         .Bind(8, place.Chapter)
         .Bind(9, place.LastRead)
-        .Bind(10, book)
+        .Bind(10, place.ReadAs)
+        .Bind(11, book)
         .Run();
+}
+
+std::vector<TShelfBook> TLibrary::Shelf()
+{
+    std::vector<TShelfBook> books;
+    try {
+        sqlite::TStatement rows =
+            FDatabase.Db().Prepare("SELECT id, path, title, author, percent, chapter, last_read, added, size, read_as"
+                                   " FROM books WHERE on_shelf = 1");
+        while (rows.Step()) {
+            books.push_back({rows.Int64(0), rows.Text(1), rows.Text(2), rows.Text(3), rows.Double(4), rows.Text(5),
+                             rows.Int64(6), rows.Int64(7), rows.Int64(8), rows.Int(9)});
+        }
+    } catch (const sqlite::TError& e) {
+        Warn("the shelf could not be read", e);
+    }
+    return books;
+}
+
+bool TLibrary::Change(const char* sql, const std::function<void(sqlite::TStatement&)>& bind)
+{
+    try {
+        sqlite::TStatement change = FDatabase.Db().Prepare(sql);
+        bind(change);
+        change.Run();
+        return true;
+    } catch (const sqlite::TError& e) {
+        Warn("a book could not be changed", e);
+        return false;
+    }
+}
+
+bool TLibrary::Rename(qint64 book, const QString& title, const QString& author)
+{
+    return Change("UPDATE books SET title = ?, author = ?, named = 1 WHERE id = ?",
+                  [&](sqlite::TStatement& s) { s.Bind(1, title.trimmed()).Bind(2, author.trimmed()).Bind(3, book); });
+}
+
+bool TLibrary::SetOnShelf(qint64 book, bool onShelf)
+{
+    return Change("UPDATE books SET on_shelf = ? WHERE id = ?",
+                  [&](sqlite::TStatement& s) { s.Bind(1, onShelf ? 1 : 0).Bind(2, book); });
+}
+
+bool TLibrary::Relocate(qint64 book, const QString& path)
+{
+    const QString key = BookKey(path);
+    const std::optional<TBookHead> head = TBookHead::Read(key);
+    try {
+        sqlite::TTransaction transaction(FDatabase.Db());
+        sqlite::TStatement move = FDatabase.Db().Prepare("UPDATE books SET path = ?, size = ? WHERE id = ?");
+        move.Bind(1, key).Bind(2, head ? head->FileSize() : qint64(-1)).Bind(3, book).Run();
+        if (head) {
+            AddHead(book, *head);
+        }
+        transaction.Commit();
+        return true;
+    } catch (const sqlite::TError& e) {
+        Warn("a book could not be moved", e);
+        return false;
+    }
+}
+
+int TLibrary::Import(const std::vector<TFoundBook>& found)
+{
+    try {
+        // An import writes thousands of books: a kill still loses no commit
+        // in the log, and only a power cut could cost the latest batches.
+        FDatabase.Db().Exec("PRAGMA synchronous = NORMAL");
+        const auto restore = qScopeGuard([this] { FDatabase.Db().TryExec("PRAGMA synchronous = FULL"); });
+        sqlite::TTransaction transaction(FDatabase.Db());
+        int added = 0;
+        for (const TFoundBook& book : found) {
+            added += ImportOne(book) ? 1 : 0;
+        }
+        transaction.Commit();
+        return added;
+    } catch (const sqlite::TError& e) {
+        Warn("the imported books could not be kept", e);
+        return -1;
+    }
+}
+
+// Whether the book was new.
+bool TLibrary::ImportOne(const TFoundBook& found)
+{
+    const QString path = BookKey(found.Path);
+    const std::optional<qint64> known = BookByHead(found.Head);
+    if (!known) {
+        TBookPlace place;
+        place.FileName = path;
+        place.Size = found.Head.FileSize();
+        AddBook(place, &found.Head);
+        return true;
+    }
+    sqlite::TStatement was = FDatabase.Db().Prepare("SELECT path FROM books WHERE id = ?");
+    was.Bind(1, *known);
+    const bool gone = was.Step() && !QFileInfo(was.Text(0)).isFile();
+    sqlite::TStatement back = FDatabase.Db().Prepare(
+        gone ? "UPDATE books SET on_shelf = 1, path = ? WHERE id = ?" : "UPDATE books SET on_shelf = 1 WHERE id = ?");
+    if (gone) {
+        back.Bind(1, path).Bind(2, *known).Run();
+    } else {
+        back.Bind(1, *known).Run();
+    }
+    return false;
 }

@@ -2,11 +2,13 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 #include <vector>
 
 #include "library/BookPlace.h"
 #include "library/LibraryDatabase.h"
+#include "library/ShelfBook.h"
 
 class TBookHead;
 
@@ -44,6 +46,19 @@ public:
     // Every book, the latest read first.
     std::vector<TBookPlace> Books();
 
+    // The books on the shelf, in no order.
+    std::vector<TShelfBook> Shelf();
+    // The reader's own title and author for a book; the file keeps its name.
+    bool Rename(qint64 book, const QString& title, const QString& author);
+    // Off the shelf and back (its place is kept meanwhile).
+    bool SetOnShelf(qint64 book, bool onShelf);
+    // The book's file is now at `path`.
+    bool Relocate(qint64 book, const QString& path);
+    // Files an import met: each book not known is added, unread; one known
+    // comes back on the shelf, and to this path when its own file is gone.
+    // Returns how many were added, or -1 when nothing could be written.
+    int Import(const std::vector<TFoundBook>& found);
+
 private:
     struct TResolved {
         qint64 Id = 0;
@@ -53,6 +68,8 @@ private:
     std::optional<qint64> BookByHead(const TBookHead& head);
     std::optional<qint64> BookByPath(const QString& path);
     qint64 AddBook(const TBookPlace& place, const TBookHead* head);
+    bool ImportOne(const TFoundBook& found);
+    bool Change(const char* sql, const std::function<void(sqlite::TStatement&)>& bind);
     void AddHead(qint64 book, const TBookHead& head);
     void WritePlace(qint64 book, const TBookPlace& place);
     void Salvage(const QString& damaged);

@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <functional>
+
+#include "library/BookTitle.h"
 #include <vector>
 
 namespace {
@@ -38,12 +40,31 @@ void CreateVersion1(sqlite::TDatabase& db)
             "CREATE INDEX heads_book ON heads(book);");
 }
 
+// The shelf: a title and an author for each book, whether the reader set
+// them, whether the book is on the shelf, and the encoding it was last read
+// in. Books from the first version get what their file names tell.
+void CreateVersion2(sqlite::TDatabase& db)
+{
+    db.Exec("ALTER TABLE books ADD COLUMN title TEXT NOT NULL DEFAULT '';"
+            "ALTER TABLE books ADD COLUMN author TEXT NOT NULL DEFAULT '';"
+            "ALTER TABLE books ADD COLUMN named INTEGER NOT NULL DEFAULT 0;"
+            "ALTER TABLE books ADD COLUMN on_shelf INTEGER NOT NULL DEFAULT 1;"
+            "ALTER TABLE books ADD COLUMN read_as INTEGER NOT NULL DEFAULT -1;");
+    sqlite::TStatement books = db.Prepare("SELECT id, path FROM books");
+    sqlite::TStatement update = db.Prepare("UPDATE books SET title = ?, author = ? WHERE id = ?");
+    while (books.Step()) {
+        const TBookTitle named = TBookTitle::FromFileName(QFileInfo(books.Text(1)).completeBaseName());
+        update.Bind(1, named.Title).Bind(2, named.Author).Bind(3, books.Int64(0)).Run();
+        update.Reset();
+    }
+}
+
 // Each step takes the schema from the version before it to its own; the
 // index of a step plus one is the version it makes. Steps are never
 // changed once released: a new schema is a new step.
 const std::vector<std::function<void(sqlite::TDatabase&)>>& Migrations()
 {
-    static const std::vector<std::function<void(sqlite::TDatabase&)>> steps{CreateVersion1};
+    static const std::vector<std::function<void(sqlite::TDatabase&)>> steps{CreateVersion1, CreateVersion2};
     return steps;
 }
 

@@ -61,6 +61,11 @@ void TDatabase::Exec(const char* sql)
     Check(FDb, sqlite3_exec(FDb, sql, nullptr, nullptr, nullptr));
 }
 
+bool TDatabase::TryExec(const char* sql) noexcept
+{
+    return sqlite3_exec(FDb, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
 TStatement TDatabase::Prepare(const char* sql)
 {
     return TStatement(*this, sql);
@@ -186,7 +191,7 @@ TTransaction::TTransaction(TDatabase& db)
 TTransaction::~TTransaction()
 {
     if (FOpen) {
-        sqlite3_exec(FDb.Handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+        FDb.TryExec("ROLLBACK");
     }
 }
 

@@ -38,6 +38,8 @@ public:
 
     // Runs statements that take no values and return no rows.
     void Exec(const char* sql);
+    // Exec for where nothing may be thrown; whether it succeeded.
+    bool TryExec(const char* sql) noexcept;
     TStatement Prepare(const char* sql);
     qint64 LastInsertId() const;
     int Changes() const;

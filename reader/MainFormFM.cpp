@@ -498,7 +498,7 @@ void TMainForm::LoadDocument(arx::TCharEncode encode, bool detect, int position)
     }
     view->endUpdate();
     if (shown) {
-        FPlaces->Shown(FFileName, detect ? TBookPlace::NoEncoding : encode);
+        FPlaces->Shown(FFileName, detect ? TBookPlace::NoEncoding : encode, encode);
     } else {
         FPlaces->Cleared();
     }

@@ -30,7 +30,7 @@ QString TPlaceController::LastBook() const
     return FRemember ? FLibrary->LastBook() : QString();
 }
 
-void TPlaceController::Shown(const QString& path, int encoding)
+void TPlaceController::Shown(const QString& path, int chosen, int readAs)
 {
     if (BookKey(FShown.FileName) != BookKey(path)) {
         const std::optional<TBookPlace> place = PlaceOf(path);
@@ -39,7 +39,8 @@ void TPlaceController::Shown(const QString& path, int encoding)
     }
     const QFileInfo file(path);
     FShown.FileName = path;
-    FShown.Encoding = encoding;
+    FShown.Encoding = chosen;
+    FShown.ReadAs = readAs;
     FShown.Size = file.size();
     FShown.Modified = file.lastModified().toMSecsSinceEpoch();
     FNoted.reset();

@@ -37,10 +37,11 @@ public:
     // The book read last, when places are kept; else empty.
     QString LastBook() const;
 
-    // The book at `path` is now in the view, read in `encoding`
-    // (TBookPlace::NoEncoding: as detected). The same book shown again, in
-    // another encoding, keeps the chapter rule chosen for it.
-    void Shown(const QString& path, int encoding);
+    // The book at `path` is now in the view, read in `readAs`, which the
+    // reader chose or (`chosen` is TBookPlace::NoEncoding) the reader found.
+    // The same book shown again, in another encoding, keeps the chapter rule
+    // chosen for it.
+    void Shown(const QString& path, int chosen, int readAs);
     // The view shows no book: a load failed. Its remembered place stays.
     void Cleared();
     // The book in the view, empty before the first.

@@ -41,7 +41,7 @@ protected:
         view->setText(text);
         const std::optional<TBookPlace> place = places->PlaceOf(path);
         view->setTopPosition(place ? place->Position : 0);
-        places->Shown(path, TBookPlace::NoEncoding);
+        places->Shown(path, TBookPlace::NoEncoding, 0);
         return path;
     }
 
@@ -83,7 +83,7 @@ TEST_F(PlaceControllerTest, TheChapterRuleStaysWithItsBook)
 {
     const QString first = Show("甲.txt", Lines(50, QStringLiteral("甲")));
     places->SetChapterRule(QStringLiteral("第N章"));
-    places->Shown(first, 3); // the same book in another encoding
+    places->Shown(first, 3, 3); // the same book in another encoding
     EXPECT_EQ(places->ChapterRule(), QStringLiteral("第N章"));
     Show("乙.txt", Lines(50, QStringLiteral("乙")));
     EXPECT_TRUE(places->ChapterRule().isEmpty());

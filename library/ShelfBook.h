@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+
+#include "library/BookIdentity.h"
+
+// A book as the shelf lists it.
+struct TShelfBook {
+    qint64 Id = 0;
+    QString Path; // where it was last seen
+    QString Title;
+    QString Author;
+    double Percent = 0;
+    QString Chapter;
+    qint64 LastRead = 0; // milliseconds since 1970, UTC; 0 for never
+    qint64 Added = 0;
+    qint64 Size = -1;
+    int Encoding = -1; // the encoding it was last read in; -1 before it was read
+    bool operator==(const TShelfBook&) const = default;
+};
+
+// A file met by an import, with the first bytes that say which book it is.
+struct TFoundBook {
+    QString Path;
+    TBookHead Head;
+};
