@@ -2,7 +2,7 @@
 
 #include <QWidget>
 
-#include "view/text/BackgroundTask.h"
+#include "platform/BackgroundTask.h"
 
 class QComboBox;
 class QLabel;

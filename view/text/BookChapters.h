@@ -5,7 +5,7 @@
 #include <QStringList>
 #include <optional>
 
-#include "view/text/BackgroundTask.h"
+#include "platform/BackgroundTask.h"
 #include "view/text/ChapterFinder.h"
 #include "view/text/ChapterRules.h"
 

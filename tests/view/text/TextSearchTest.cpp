@@ -5,7 +5,7 @@
 #include <QThread>
 
 #include "tests/support/WaitFor.h"
-#include "view/text/BackgroundTask.h"
+#include "platform/BackgroundTask.h"
 #include "view/text/TextSearch.h"
 
 namespace {

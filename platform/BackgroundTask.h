@@ -6,8 +6,8 @@
 #include <memory>
 #include <thread>
 
-// One job at a time on a thread of its own, for work over a whole book that
-// must not hold up the window. Starting a job cancels the one before it.
+// One job at a time on a thread of its own, for work over a whole book or a
+// whole folder that must not hold up the window. Starting a job cancels the one before it.
 // The job hands its results to the owner's thread through `post`; what a
 // cancelled job posted is dropped, so a new book never sees the old one's
 // chapters.

@@ -1,4 +1,4 @@
-#include "view/text/BackgroundTask.h"
+#include "platform/BackgroundTask.h"
 
 #include <QMetaObject>
 
