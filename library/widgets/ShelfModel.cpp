@@ -1,0 +1,265 @@
+#include "library/widgets/ShelfModel.h"
+
+#include <QCollator>
+#include <QColor>
+#include <QDateTime>
+#include <QFileInfo>
+#include <QLocale>
+#include <algorithm>
+
+namespace {
+
+// The view reads 100% at the end of a book; a hair below still counts.
+constexpr double kFinishedPercent = 99.9;
+
+const QStringList& ColumnNames()
+{
+    static const QStringList names{QStringLiteral("书名"),     QStringLiteral("作者"), QStringLiteral("进度"),
+                                   QStringLiteral("当前章节"), QStringLiteral("上次阅读"), QStringLiteral("大小"),
+                                   QStringLiteral("编码"),     QStringLiteral("位置")};
+    return names;
+}
+
+// Chinese titles in pinyin order, Latin ones among them as a reader
+// expects.
+QCollator& TitleCollator()
+{
+    static QCollator collator = [] {
+        QCollator c(QLocale(QLocale::Chinese, QLocale::China));
+        c.setNumericMode(true);
+        c.setCaseSensitivity(Qt::CaseInsensitive);
+        return c;
+    }();
+    return collator;
+}
+
+} // namespace
+
+TShelfModel::TShelfModel(QObject* parent)
+    : QAbstractTableModel(parent)
+{
+}
+
+void TShelfModel::SetBooks(std::vector<TShelfBook> books)
+{
+    std::vector<TEntry> entries;
+    entries.reserve(books.size());
+    for (TShelfBook& book : books) {
+        const bool missing = !QFileInfo(book.Path).isFile();
+        entries.push_back({std::move(book), missing, std::nullopt});
+    }
+    FBooks = std::move(entries);
+    Arrange();
+}
+
+void TShelfModel::SetFilterText(const QString& text)
+{
+    if (text.trimmed() != FFilterText) {
+        FFilterText = text.trimmed();
+        Arrange();
+    }
+}
+
+void TShelfModel::SetQuickFilter(TQuickFilter filter)
+{
+    if (filter != FQuickFilter) {
+        FQuickFilter = filter;
+        Arrange();
+    }
+}
+
+void TShelfModel::SetSortKey(TSortKey key)
+{
+    if (key != FSortKey) {
+        FSortKey = key;
+        Arrange();
+    }
+}
+
+const TShelfBook& TShelfModel::BookAt(int row) const
+{
+    return FBooks[FShown[row]].Book;
+}
+
+bool TShelfModel::MissingAt(int row) const
+{
+    return FBooks[FShown[row]].Missing;
+}
+
+int TShelfModel::RowOf(qint64 id) const
+{
+    for (size_t row = 0; row < FShown.size(); ++row) {
+        if (FBooks[FShown[row]].Book.Id == id) {
+            return static_cast<int>(row);
+        }
+    }
+    return -1;
+}
+
+void TShelfModel::Arrange()
+{
+    beginResetModel();
+    if (FSortKey == SortTitle) {
+        for (TEntry& entry : FBooks) {
+            if (!entry.TitleKey) {
+                entry.TitleKey = TitleCollator().sortKey(entry.Book.Title);
+            }
+        }
+    }
+    FShown.clear();
+    for (size_t i = 0; i < FBooks.size(); ++i) {
+        if (Passes(FBooks[i])) {
+            FShown.push_back(static_cast<int>(i));
+        }
+    }
+    std::stable_sort(FShown.begin(), FShown.end(), [this](int a, int b) { return Before(FBooks[a], FBooks[b]); });
+    endResetModel();
+}
+
+bool TShelfModel::Passes(const TEntry& entry) const
+{
+    const TShelfBook& book = entry.Book;
+    switch (FQuickFilter) {
+    case ShowReading:
+        if (book.LastRead == 0 || Finished(book)) {
+            return false;
+        }
+        break;
+    case ShowUnread:
+        if (book.LastRead != 0) {
+            return false;
+        }
+        break;
+    case ShowFinished:
+        if (!Finished(book)) {
+            return false;
+        }
+        break;
+    case ShowAll:
+        break;
+    }
+    return FFilterText.isEmpty() || book.Title.contains(FFilterText, Qt::CaseInsensitive)
+           || book.Author.contains(FFilterText, Qt::CaseInsensitive);
+}
+
+// Latest, biggest and furthest first; titles from A to Z. Ties go by title,
+// then by the order the books came in, so the order never jumps about.
+bool TShelfModel::Before(const TEntry& a, const TEntry& b) const
+{
+    const TShelfBook& x = a.Book;
+    const TShelfBook& y = b.Book;
+    switch (FSortKey) {
+    case SortRecent:
+        if (x.LastRead != y.LastRead) {
+            return x.LastRead > y.LastRead;
+        }
+        return x.Added > y.Added;
+    case SortTitle:
+        return a.TitleKey->compare(*b.TitleKey) < 0;
+    case SortProgress:
+        return x.Percent > y.Percent;
+    case SortAdded:
+        return x.Added > y.Added;
+    case SortSize:
+        return x.Size > y.Size;
+    }
+    return false;
+}
+
+int TShelfModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(FShown.size());
+}
+
+int TShelfModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : ColumnCount;
+}
+
+QVariant TShelfModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= rowCount()) {
+        return {};
+    }
+    const TEntry& entry = FBooks[FShown[index.row()]];
+    switch (role) {
+    case Qt::DisplayRole:
+        return DisplayText(entry, index.column());
+    case Qt::ToolTipRole:
+        return entry.Missing ? QStringLiteral("找不到文件：") + entry.Book.Path : entry.Book.Path;
+    case Qt::ForegroundRole:
+        return entry.Missing ? QVariant(QColor(Qt::gray)) : QVariant();
+    case CaptionRole:
+        return entry.Missing ? QStringLiteral("找不到文件") : ProgressText(entry.Book);
+    case MissingRole:
+        return entry.Missing;
+    default:
+        return {};
+    }
+}
+
+QString TShelfModel::DisplayText(const TEntry& entry, int column) const
+{
+    const TShelfBook& book = entry.Book;
+    switch (column) {
+    case ColTitle:
+        return book.Title;
+    case ColAuthor:
+        return book.Author;
+    case ColProgress:
+        return ProgressText(book);
+    case ColChapter:
+        return book.Chapter;
+    case ColLastRead:
+        return book.LastRead == 0 ? QString()
+                                  : QDateTime::fromMSecsSinceEpoch(book.LastRead).toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+    case ColSize:
+        return SizeText(book.Size);
+    case ColEncoding:
+        return EncodingName(book.Encoding);
+    case ColPath:
+        return entry.Missing ? QStringLiteral("找不到文件 ") + book.Path : book.Path;
+    default:
+        return {};
+    }
+}
+
+QVariant TShelfModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < ColumnCount) {
+        return ColumnNames()[section];
+    }
+    return {};
+}
+
+bool TShelfModel::Finished(const TShelfBook& book)
+{
+    return book.LastRead != 0 && book.Percent >= kFinishedPercent;
+}
+
+QString TShelfModel::ProgressText(const TShelfBook& book)
+{
+    if (book.LastRead == 0) {
+        return QStringLiteral("未读");
+    }
+    return Finished(book) ? QStringLiteral("读完") : QStringLiteral("%1%").arg(book.Percent, 0, 'f', 1);
+}
+
+QString TShelfModel::EncodingName(int encoding)
+{
+    static const QStringList names{QStringLiteral("GBK"),      QStringLiteral("UTF-8 BOM"),  QStringLiteral("UTF-8"),
+                                   QStringLiteral("UTF-16"),   QStringLiteral("UTF-16BE"), QStringLiteral("GB18030"),
+                                   QStringLiteral("Big5")};
+    return encoding >= 0 && encoding < names.size() ? names[encoding] : QString();
+}
+
+QString TShelfModel::SizeText(qint64 size)
+{
+    if (size < 0) {
+        return {};
+    }
+    if (size < 1024 * 1024) {
+        return QStringLiteral("%1 KB").arg((size + 1023) / 1024);
+    }
+    return QStringLiteral("%1 MB").arg(double(size) / (1024 * 1024), 0, 'f', 1);
+}
