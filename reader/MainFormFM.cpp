@@ -19,6 +19,7 @@
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QSpinBox>
+#include <QStackedWidget>
 #include <QStyle>
 #include <QTimer>
 #include <algorithm>
@@ -47,6 +48,8 @@
 #include "reader/ProductConstants.h"
 #include "reader/ReadingState.h"
 #include "reader/ReadingThemes.h"
+#include "reader/ShellPages.h"
+#include "library/widgets/ShelfPage.h"
 #include "library/Library.h"
 #include "reading/ChapterController.h"
 #include "view/ChapterPanel.h"
@@ -175,6 +178,7 @@ TMainForm::TMainForm(QWidget* parent)
     FPlaces = new TPlaceController(FLibrary.get(), ui.bsSkinRichEdit1, [this] { return ReadingProgress(); }, this);
     InitDisplay();
     TakeOverPlaces();
+    ConnectShelf();
     RestoreWindowPlace();
     setAcceptDrops(true);
     auto* readingTimer = new QTimer(this);
@@ -261,6 +265,15 @@ void TMainForm::ConnectDisplayEvents()
     connect(ui.edtAutoPage, &QSpinBox::valueChanged, this, &TMainForm::edtAutoPageChange);
     connect(ui.chkRememberPlace, &QCheckBox::toggled, this, &TMainForm::chkRememberPlaceClick);
     connect(ui.chkStatusLine, &QCheckBox::toggled, this, &TMainForm::chkStatusLineClick);
+}
+
+void TMainForm::ConnectShelf()
+{
+    FShelf = new TShelfPage(FLibrary.get(), ui.stkPages);
+    FPages = new TShellPages(
+        {ui.stkPages, FShelf, ui.pnlReading, ui.bsSkinRichEdit1->widget(), ui.btnShelf, ui.acShelf}, this);
+    connect(FShelf, &TShelfPage::OpenRequested, this, &TMainForm::OpenFile);
+    connect(FPages, &TShellPages::ShelfShowing, FPlaces, &TPlaceController::Note);
 }
 
 void TMainForm::ConnectChapterEvents()
@@ -380,6 +393,7 @@ void TMainForm::OpenAtStart(const QString& argument)
     const QString last = FPlaces->LastBook();
     // A book gone since the last session is no reason for a box at start.
     if (last.isEmpty() || !QFileInfo(last).isFile()) {
+        FPages->ShowShelf();
         return;
     }
     FFileName = last;
@@ -473,6 +487,7 @@ void TMainForm::LoadDocument(arx::TCharEncode encode, bool detect, int position)
     if (!FoundBook(loaded)) {
         return;
     }
+    FPages->ShowReading();
     const QFileInfo file(FFileName);
     if (detect) {
         encode = ArxTextFile1->GetCharEncode();

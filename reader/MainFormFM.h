@@ -16,6 +16,8 @@ class TArxTextFile;
 class TDisplay;
 class TFileHistory;
 class TLibrary;
+class TShelfPage;
+class TShellPages;
 class TReadingState;
 class QFileInfo;
 class QTimer;
@@ -38,6 +40,8 @@ public:
     QString ShownFileName() const;
     TReadingState* ReadingState() const { return FReading.get(); }
     TLibrary* Library() const { return FLibrary.get(); }
+    TShelfPage* Shelf() const { return FShelf; }
+    TShellPages* Pages() const { return FPages; }
 
     // Opens a book as the open dialog and a drop do. A missing one is
     // reported and still enters the history; a folder, a device or a fifo
@@ -62,6 +66,7 @@ private:
     void ConnectBookmarkEvents();
     void ConnectCommandEvents();
     void ConnectChapterEvents();
+    void ConnectShelf();
 
     void btnOpenClick();
     void btnHistoryClick();
@@ -135,6 +140,8 @@ private:
     std::unique_ptr<TReadingState> FReading;
     std::unique_ptr<TLibrary> FLibrary;
     TPlaceController* FPlaces = nullptr;
+    TShelfPage* FShelf = nullptr;
+    TShellPages* FPages = nullptr;
     TChapterController* FChapters = nullptr;
     QTimer* FFindHintTimer = nullptr;
     QTimer* FLayoutSaveTimer = nullptr;

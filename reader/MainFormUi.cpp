@@ -13,6 +13,7 @@
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QSplitter>
+#include <QStackedWidget>
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -112,7 +113,11 @@ void TMainFormUi::Build(QMainWindow* form)
     pnlBand->setFixedHeight(kBandHeight);
     BuildBand(pnlBand);
     layout->addWidget(pnlBand);
-    layout->addWidget(BuildReadingArea(central), 1);
+    // The shelf joins the book here once the window has its library.
+    stkPages = new QStackedWidget(central);
+    pnlReading = BuildReadingArea(stkPages);
+    stkPages->addWidget(pnlReading);
+    layout->addWidget(stkPages, 1);
     form->setCentralWidget(central);
     BuildMenus(form);
     BuildKeys(form);
@@ -127,6 +132,10 @@ void TMainFormUi::BuildBand(QWidget* band)
     tabMain->addTab(BuildDisplayPage(), QStringLiteral("显示"));
     tabMain->addTab(BuildSearchPage(), QStringLiteral("搜索"));
     tabMain->addTab(BuildHelpPage(), QStringLiteral("帮助"));
+    btnShelf = MakeButton("书架", tabMain);
+    btnShelf->setCheckable(true);
+    btnShelf->setToolTip(QStringLiteral("Ctrl+L"));
+    tabMain->setCornerWidget(btnShelf, Qt::TopRightCorner);
 
     pnlAd = new QWidget(band);
     pnlAd->setCursor(Qt::PointingHandCursor);
@@ -357,6 +366,7 @@ void TMainFormUi::BuildKeys(QWidget* form)
     acNextChapter = key(QKeySequence(Qt::CTRL | Qt::Key_PageDown));
     acPreviousChapter = key(QKeySequence(Qt::CTRL | Qt::Key_PageUp));
     acFullScreen = key(QKeySequence(Qt::Key_F11));
+    acShelf = key(QKeySequence(Qt::CTRL | Qt::Key_L));
     // Esc means nothing else to the window, but it should not swallow the
     // key while there is no full screen to leave.
     acLeaveFullScreen = key(QKeySequence(Qt::Key_Escape));

@@ -12,6 +12,7 @@ class QMenu;
 class QPushButton;
 class QScrollBar;
 class QSplitter;
+class QStackedWidget;
 class QSpinBox;
 class QTabWidget;
 class QTimer;
@@ -78,6 +79,10 @@ struct TMainFormUi {
 
     // The reading area: the chapter panel beside the view, the status
     // line under it.
+    // The window's pages: the shelf and, here, the book.
+    QStackedWidget* stkPages = nullptr;
+    QWidget* pnlReading = nullptr;
+    QPushButton* btnShelf = nullptr;
     QSplitter* splReading = nullptr;
     TChapterPanel* pnlChapters = nullptr;
     TTextView* bsSkinRichEdit1 = nullptr;
@@ -93,6 +98,7 @@ struct TMainFormUi {
     QAction* acNextChapter = nullptr;
     QAction* acPreviousChapter = nullptr;
     QAction* acFullScreen = nullptr;
+    QAction* acShelf = nullptr;
     QAction* acLeaveFullScreen = nullptr;
 
     // Popup menus.

@@ -21,6 +21,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QToolButton>
 #include <QTreeView>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -132,8 +133,10 @@ QWidget* TShelfPage::BuildTools()
     FFilter->setClearButtonEnabled(true);
     row->addWidget(FFilter, 1);
     FQuick = new QButtonGroup(tools);
+    // Tool buttons: the row must fit the window at its smallest.
     for (int i = 0; i < QuickFilterNames().size(); ++i) {
-        auto* button = new QPushButton(QuickFilterNames()[i], tools);
+        auto* button = new QToolButton(tools);
+        button->setText(QuickFilterNames()[i]);
         button->setCheckable(true);
         button->setChecked(i == 0);
         FQuick->addButton(button, i);
@@ -142,10 +145,12 @@ QWidget* TShelfPage::BuildTools()
     FSort = new QComboBox(tools);
     FSort->addItems(SortNames());
     row->addWidget(FSort);
-    FCoversButton = new QPushButton(QStringLiteral("封面"), tools);
-    FListButton = new QPushButton(QStringLiteral("列表"), tools);
+    FCoversButton = new QToolButton(tools);
+    FCoversButton->setText(QStringLiteral("封面"));
+    FListButton = new QToolButton(tools);
+    FListButton->setText(QStringLiteral("列表"));
     auto* viewGroup = new QButtonGroup(tools);
-    for (QPushButton* button : {FCoversButton, FListButton}) {
+    for (QToolButton* button : {FCoversButton, FListButton}) {
         button->setCheckable(true);
         viewGroup->addButton(button);
         row->addWidget(button);
@@ -158,8 +163,8 @@ QWidget* TShelfPage::BuildTools()
             [this](int id) { FModel->SetQuickFilter(static_cast<TShelfModel::TQuickFilter>(id)); });
     connect(FSort, &QComboBox::activated, this,
             [this](int index) { FModel->SetSortKey(static_cast<TShelfModel::TSortKey>(index)); });
-    connect(FCoversButton, &QPushButton::clicked, this, [this] { ShowCovers(true); });
-    connect(FListButton, &QPushButton::clicked, this, [this] { ShowCovers(false); });
+    connect(FCoversButton, &QToolButton::clicked, this, [this] { ShowCovers(true); });
+    connect(FListButton, &QToolButton::clicked, this, [this] { ShowCovers(false); });
     connect(FImportButton, &QPushButton::clicked, this, &TShelfPage::ChooseFolder);
     return tools;
 }

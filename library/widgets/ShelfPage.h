@@ -14,6 +14,7 @@ class QModelIndex;
 class QProgressBar;
 class QPushButton;
 class QStackedWidget;
+class QToolButton;
 class QTreeView;
 class TLibrary;
 class TShelfImport;
@@ -81,8 +82,8 @@ private:
     QLineEdit* FFilter = nullptr;
     QComboBox* FSort = nullptr;
     QButtonGroup* FQuick = nullptr;
-    QPushButton* FCoversButton = nullptr;
-    QPushButton* FListButton = nullptr;
+    QToolButton* FCoversButton = nullptr;
+    QToolButton* FListButton = nullptr;
     QPushButton* FImportButton = nullptr;
     QStackedWidget* FViews = nullptr;
     QListView* FCovers = nullptr;
