@@ -52,6 +52,8 @@
 #include "library/widgets/ShelfPage.h"
 #include "library/Library.h"
 #include "reading/ChapterController.h"
+#include "reading/FindController.h"
+#include "reading/FullScreenController.h"
 #include "view/ChapterPanel.h"
 #include "view/ReadingLayout.h"
 #include "view/TextView.h"
@@ -71,16 +73,12 @@ constexpr int kClientHeight = 436;
 // Reading places reach the disk at least this often, so a crash costs at
 // most this much reading.
 constexpr int kReadingSaveInterval = 60 * 1000;
-// The find hint's distance from the text's corner in full screen.
-constexpr int kFindHintInset = 8;
 // The reading layout is written this long after its last change.
 constexpr int kLayoutSaveDelay = 500;
 // Search engines read a few hundred characters of a query at most, and the
 // desktop cannot hand on an address of megabytes: a whole book selected
 // would freeze the window while its address is built, then fail to open.
 constexpr qsizetype kMaxSearchLength = 1000;
-// Long enough to be read, short enough not to linger over the next find.
-constexpr int kFindHintTime = 2500;
 
 // Something other than a book under the name: a folder, a device, a fifo.
 bool IsNonRegularFile(const QString& name)
@@ -161,9 +159,6 @@ TMainForm::TMainForm(QWidget* parent)
     FLayoutSaveTimer->setSingleShot(true);
     FLayoutSaveTimer->setInterval(kLayoutSaveDelay);
     connect(FLayoutSaveTimer, &QTimer::timeout, this, &TMainForm::SaveReadingState);
-    FFindHintTimer = new QTimer(this);
-    FFindHintTimer->setSingleShot(true);
-    FFindHintTimer->setInterval(kFindHintTime);
     ConnectEvents();
 
     resize(kClientWidth, kClientHeight);
@@ -226,11 +221,12 @@ void TMainForm::ConnectReadingEvents()
     connect(ui.mnUTF8BOMCharSet, &QAction::triggered, this, [this] { CharSetClick(arx::ceUTF8NoBOM); });
     connect(ui.mmGB18030CharSet, &QAction::triggered, this, [this] { CharSetClick(arx::ceGB18030); });
     connect(ui.mmBig5CharSet, &QAction::triggered, this, [this] { CharSetClick(arx::ceBig5); });
-    connect(ui.btnFind, &QPushButton::clicked, this, &TMainForm::btnFindClick);
-    connect(ui.acFind, &QAction::triggered, this, &TMainForm::btnFindClick);
-    connect(ui.acFindNext, &QAction::triggered, this, &TMainForm::FindNext);
-    connect(FFindHintTimer, &QTimer::timeout, ui.lblFindHint, &QWidget::hide);
-    ui.dlgFind1->OnFind = [this](QObject*) { dlgFind1Find(); };
+    FFind = new TFindController({ui.dlgFind1, ui.bsSkinRichEdit1, ui.lblFindHint, ui.pnlAd, ui.FindHintPlace,
+                                 [this] { return FFullScreen->Active(); }},
+                                this);
+    connect(ui.btnFind, &QPushButton::clicked, FFind, &TFindController::ShowDialog);
+    connect(ui.acFind, &QAction::triggered, FFind, &TFindController::ShowDialog);
+    connect(ui.acFindNext, &QAction::triggered, FFind, &TFindController::FindNext);
     connect(ui.mmTextCopy, &QAction::triggered, this, &TMainForm::mmTextCopyClick);
 }
 
@@ -257,9 +253,11 @@ void TMainForm::ConnectDisplayEvents()
     connect(ui.edtLeftMargin, &QSpinBox::valueChanged, this, &TMainForm::ReadingLayoutChange);
     connect(ui.edtRightMargin, &QSpinBox::valueChanged, this, &TMainForm::ReadingLayoutChange);
     connect(ui.chkFirstLineIndent, &QCheckBox::toggled, this, &TMainForm::ReadingLayoutChange);
-    connect(ui.btnFullScreen, &QPushButton::clicked, this, &TMainForm::ToggleFullScreen);
-    connect(ui.acFullScreen, &QAction::triggered, this, &TMainForm::ToggleFullScreen);
-    connect(ui.acLeaveFullScreen, &QAction::triggered, this, &TMainForm::LeaveFullScreen);
+    FFullScreen = new TFullScreenController(
+        {this, ui.bsSkinRichEdit1, ui.pnlBand, ui.pnlChapters, ui.bsSkinScrollBar1, ui.acLeaveFullScreen}, this);
+    connect(ui.btnFullScreen, &QPushButton::clicked, FFullScreen, &TFullScreenController::Toggle);
+    connect(ui.acFullScreen, &QAction::triggered, FFullScreen, &TFullScreenController::Toggle);
+    connect(FFullScreen, &TFullScreenController::Left, this, &TMainForm::UpdateReadingStatus);
     connect(ui.cbbAutoDisplay, &QComboBox::activated, this, &TMainForm::cbbAutoDisplayChange);
     connect(ui.edtAutoScroll, &QSpinBox::valueChanged, this, &TMainForm::edtAutoScrollChange);
     connect(ui.edtAutoPage, &QSpinBox::valueChanged, this, &TMainForm::edtAutoPageChange);
@@ -553,12 +551,8 @@ void TMainForm::TakeOverPlaces()
 
 void TMainForm::SaveReadingState()
 {
-    if (FFullScreen) {
-        FReading->Window = {FBeforeFullScreen.Geometry, FBeforeFullScreen.Maximized, FChapters->State()};
-    } else {
-        const bool maximized = isMaximized();
-        FReading->Window = {maximized ? normalGeometry() : geometry(), maximized, FChapters->State()};
-    }
+    const TFullScreenController::TWindowPlace place = FFullScreen->WindowPlace();
+    FReading->Window = {place.Geometry, place.Maximized, FChapters->State()};
     FReading->Save();
 }
 
@@ -640,81 +634,6 @@ void TMainForm::CharSetClick(arx::TCharEncode encode)
     if (CurrentFileExists()) {
         LoadDocument(encode, false);
     }
-}
-
-void TMainForm::btnFindClick()
-{
-    ui.dlgFind1->show();
-    ui.dlgFind1->raise();
-    ui.dlgFind1->activateWindow();
-}
-
-void TMainForm::dlgFind1Find()
-{
-    TTextView* view = ui.bsSkinRichEdit1;
-    const QString what = ui.dlgFind1->FindText();
-    view->setHideSelection(false);
-    view->setSelStart(view->selStart() + 1);
-    const int found = view->findText(what, view->selStart(), view->textLength());
-    if (found >= 0) {
-        view->setSelStart(found);
-        view->setSelLength(what.size());
-        KeepFindDialogClearOfCaret();
-    } else {
-        ShowFindHint();
-    }
-    // The selection stays shown: the find dialog keeps the focus, and a
-    // match the reader cannot see is no match at all.
-}
-
-void TMainForm::FindNext()
-{
-    if (ui.dlgFind1->FindText().isEmpty()) {
-        btnFindClick();
-    } else {
-        dlgFind1Find();
-    }
-}
-
-void TMainForm::ShowFindHint()
-{
-    // In full screen the band is hidden: the hint shows in the text's
-    // top right corner instead.
-    QWidget* host = FFullScreen ? ui.bsSkinRichEdit1->widget() : ui.pnlAd;
-    if (ui.lblFindHint->parentWidget() != host) {
-        ui.lblFindHint->setParent(host);
-    }
-    ui.lblFindHint->move(FFullScreen ? QPoint(host->width() - ui.lblFindHint->width() - kFindHintInset, kFindHintInset)
-                                     : ui.FindHintPlace);
-    ui.lblFindHint->show();
-    ui.lblFindHint->raise();
-    FFindHintTimer->start();
-}
-
-// A match under the dialog is a match the reader cannot see: the dialog
-// moves below the match's line, or above it when the screen ends there.
-void TMainForm::KeepFindDialogClearOfCaret()
-{
-    TFindDialog* dialog = ui.dlgFind1;
-    const TTextView* view = ui.bsSkinRichEdit1;
-    const QRect caret = view->caretRect();
-    if (!dialog->isVisible() || caret.isNull()) {
-        return;
-    }
-    const QWidget* widget = const_cast<TTextView*>(view)->widget();
-    const QRect line(widget->mapToGlobal(QPoint(0, caret.top())), QSize(widget->width(), caret.height()));
-    const QRect frame = dialog->frameGeometry();
-    if (!frame.intersects(line)) {
-        return;
-    }
-    const QScreen* screen = dialog->screen();
-    const QRect room = screen ? screen->availableGeometry() : QRect();
-    const int gap = caret.height();
-    QPoint place(frame.left(), line.bottom() + gap);
-    if (!room.isNull() && place.y() + frame.height() > room.bottom()) {
-        place.setY(line.top() - gap - frame.height());
-    }
-    dialog->move(place + (dialog->pos() - frame.topLeft()));
 }
 
 void TMainForm::ChapterRuleChosen(const QString& rule)
@@ -831,55 +750,6 @@ void TMainForm::FollowReadingColors()
     palette.setColor(QPalette::WindowText, font);
     ui.lblStatus->setPalette(palette);
     ui.lblStatus->setAutoFillBackground(true);
-}
-
-void TMainForm::ToggleFullScreen()
-{
-    if (FFullScreen) {
-        LeaveFullScreen();
-    } else {
-        EnterFullScreen();
-    }
-}
-
-void TMainForm::EnterFullScreen()
-{
-    if (FFullScreen) {
-        return;
-    }
-    const bool maximized = isMaximized();
-    FBeforeFullScreen = {maximized ? normalGeometry() : geometry(), maximized, !ui.pnlBand->isHidden(),
-                         !ui.pnlChapters->isHidden(), !ui.bsSkinScrollBar1->isHidden()};
-    FFullScreen = true;
-    // The scroll bar only hides: automatic scrolling moves the view through
-    // it, whether it is seen or not.
-    ui.pnlBand->hide();
-    ui.pnlChapters->hide();
-    ui.bsSkinScrollBar1->hide();
-    ui.acLeaveFullScreen->setEnabled(true);
-    showFullScreen();
-    // The button that was pressed is gone; keys go on to the text.
-    ui.bsSkinRichEdit1->setViewFocus();
-}
-
-void TMainForm::LeaveFullScreen()
-{
-    if (!FFullScreen) {
-        return;
-    }
-    FFullScreen = false;
-    ui.acLeaveFullScreen->setEnabled(false);
-    if (FBeforeFullScreen.Maximized) {
-        showMaximized();
-    } else {
-        showNormal();
-        setGeometry(FBeforeFullScreen.Geometry);
-    }
-    ui.pnlBand->setVisible(FBeforeFullScreen.Band);
-    ui.pnlChapters->setVisible(FBeforeFullScreen.Chapters);
-    ui.bsSkinScrollBar1->setVisible(FBeforeFullScreen.ScrollBar);
-    UpdateReadingStatus();
-    ui.bsSkinRichEdit1->setViewFocus();
 }
 
 void TMainForm::mmTextCopyClick()

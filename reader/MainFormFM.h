@@ -11,6 +11,8 @@
 
 class TArxDynamicMenu;
 class TChapterController;
+class TFindController;
+class TFullScreenController;
 struct TSiteProbe;
 class TArxTextFile;
 class TDisplay;
@@ -74,11 +76,6 @@ private:
     void ArxDynamicMenuFileHistoryMenuClick(QObject* Sender);
     void btnChartsetCodeClick();
     void CharSetClick(arx::TCharEncode encode);
-    void btnFindClick();
-    void dlgFind1Find();
-    void FindNext();
-    void ShowFindHint();
-    void KeepFindDialogClearOfCaret();
     void ChapterRuleChosen(const QString& rule);
     void ScanBook();
     void UpdateReadingStatus();
@@ -87,11 +84,6 @@ private:
     void ShowReadingLayout();
     void cbbThemeChange(int index);
     void FollowReadingColors();
-    // Only the text and the status line on the whole screen, or back to the
-    // window as it was; never remembered across a restart.
-    void ToggleFullScreen();
-    void EnterFullScreen();
-    void LeaveFullScreen();
     void mmTextCopyClick();
     void btnBookmarkClick();
     void ArxDynamicMenuBookmarkLoad(QObject* Sender);
@@ -143,19 +135,9 @@ private:
     TShelfPage* FShelf = nullptr;
     TShellPages* FPages = nullptr;
     TChapterController* FChapters = nullptr;
-    QTimer* FFindHintTimer = nullptr;
+    TFindController* FFind = nullptr;
+    TFullScreenController* FFullScreen = nullptr;
     QTimer* FLayoutSaveTimer = nullptr;
-    // The window as it was before full screen, to go back to it and to be
-    // remembered instead of the screen-filling geometry.
-    struct TBeforeFullScreen {
-        QRect Geometry;
-        bool Maximized = false;
-        bool Band = true;
-        bool Chapters = false;
-        bool ScrollBar = true;
-    };
-    bool FFullScreen = false;
-    TBeforeFullScreen FBeforeFullScreen;
     // Shared with the probe's thread, which may outlive the window.
     std::shared_ptr<TSiteProbe> FSiteProbe;
 };
