@@ -49,6 +49,7 @@
 #include "reader/ReadingState.h"
 #include "reader/ReadingThemes.h"
 #include "reader/ShellPages.h"
+#include "library/widgets/ShelfModel.h"
 #include "library/widgets/ShelfPage.h"
 #include "library/Library.h"
 #include "reading/ChapterController.h"
@@ -271,6 +272,12 @@ void TMainForm::ConnectShelf()
     FPages = new TShellPages(
         {ui.stkPages, FShelf, ui.pnlReading, ui.bsSkinRichEdit1->widget(), ui.btnShelf, ui.acShelf}, this);
     connect(FShelf, &TShelfPage::OpenRequested, this, &TMainForm::OpenFile);
+    FShelf->ShowCovers(FReading->Shelf.Covers);
+    FShelf->SetSortKey(FReading->Shelf.Sort);
+    connect(FShelf, &TShelfPage::ViewChanged, this, [this] {
+        FReading->Shelf = {FShelf->CoversShown(), FShelf->Model()->SortKey()};
+        FLayoutSaveTimer->start();
+    });
     connect(FPages, &TShellPages::ShelfShowing, FPlaces, &TPlaceController::Note);
 }
 

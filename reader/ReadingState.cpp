@@ -20,6 +20,7 @@ constexpr qint64 kMaxFileSize = qint64(1) << 20;
 
 const QString kReadingSection = QStringLiteral("Reading");
 const QString kWindowSection = QStringLiteral("Window");
+const QString kShelfSection = QStringLiteral("Shelf");
 const QString kBookSection = QStringLiteral("Book");
 
 // A line break would end the value and a path may hold one; the percent
@@ -247,6 +248,10 @@ bool TReadingState::Parse(const QByteArray& bytes)
             Window.Geometry = ToGeometry(value);
         } else if (section == kWindowSection && key == u"Maximized") {
             Window.Maximized = value.trimmed() == u"1";
+        } else if (section == kShelfSection && key == u"Covers") {
+            Shelf.Covers = value.trimmed() != u"0";
+        } else if (section == kShelfSection && key == u"Sort") {
+            ToInt(value, Shelf.Sort);
         } else if (section == kWindowSection && key == u"ChapterPanel") {
             Window.ChapterPanel.Open = value.trimmed() == u"1";
         } else if (section == kWindowSection && key == u"ChapterPanelWidth") {
@@ -357,6 +362,8 @@ QByteArray TReadingState::ToBytes() const
     if (Window.ChapterPanel.Width > 0) {
         lines << QStringLiteral("ChapterPanelWidth=%1").arg(Window.ChapterPanel.Width);
     }
+    lines << QString() << u'[' + kShelfSection + u']' << QStringLiteral("Covers=%1").arg(Shelf.Covers ? 1 : 0)
+          << QStringLiteral("Sort=%1").arg(Shelf.Sort);
     for (const TBookPlace& book : FBooks) {
         AppendBook(lines, book);
     }

@@ -18,6 +18,13 @@ struct TWindowPlace {
     bool operator==(const TWindowPlace&) const = default;
 };
 
+// How the shelf was left: covers or the list, and its order.
+struct TShelfView {
+    bool Covers = true;
+    int Sort = 0;
+    bool operator==(const TShelfView&) const = default;
+};
+
 // What the reader remembers between sessions beyond Config.ini, whose
 // layout stays as it always was: the window's place, whether places are
 // remembered at all, and how the text is set on the page. Kept in a UTF-8
@@ -45,6 +52,7 @@ public:
     // read is left at its default, the rest of the file stays good.
     TReadingLayout Layout;
     TWindowPlace Window;
+    TShelfView Shelf;
 
     // The place of a book by its path as given (made absolute), or null.
     const TBookPlace* Find(const QString& fileName) const;

@@ -142,28 +142,29 @@ bool TShelfModel::Passes(const TEntry& entry) const
            || book.Author.contains(FFilterText, Qt::CaseInsensitive);
 }
 
-// Latest, biggest and furthest first; titles from A to Z. Ties go by title,
-// then by the order the books came in, so the order never jumps about.
+// Latest, biggest and furthest first; titles from A to Z. Ties go to the
+// book read last, then added last, then found first by its import, so the
+// order never jumps about.
 bool TShelfModel::Before(const TEntry& a, const TEntry& b) const
 {
     const TShelfBook& x = a.Book;
     const TShelfBook& y = b.Book;
-    switch (FSortKey) {
-    case SortRecent:
-        if (x.LastRead != y.LastRead) {
-            return x.LastRead > y.LastRead;
+    if (FSortKey == SortTitle) {
+        if (const int order = a.TitleKey->compare(*b.TitleKey); order != 0) {
+            return order < 0;
         }
-        return x.Added > y.Added;
-    case SortTitle:
-        return a.TitleKey->compare(*b.TitleKey) < 0;
-    case SortProgress:
+    } else if (FSortKey == SortProgress && x.Percent != y.Percent) {
         return x.Percent > y.Percent;
-    case SortAdded:
-        return x.Added > y.Added;
-    case SortSize:
+    } else if (FSortKey == SortSize && x.Size != y.Size) {
         return x.Size > y.Size;
     }
-    return false;
+    if (FSortKey != SortAdded && x.LastRead != y.LastRead) {
+        return x.LastRead > y.LastRead;
+    }
+    if (x.Added != y.Added) {
+        return x.Added > y.Added;
+    }
+    return x.Id < y.Id;
 }
 
 int TShelfModel::rowCount(const QModelIndex& parent) const

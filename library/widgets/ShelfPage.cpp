@@ -113,6 +113,13 @@ TShelfPage::TShelfPage(TLibrary* library, QWidget* parent)
     FList->header()->resizeSection(TShelfModel::ColChapter, 180);
     FViews->addWidget(FCovers);
     FViews->addWidget(FList);
+    FEmpty = new QLabel(QStringLiteral("书架上还没有书。点“导入文件夹”，或把书和文件夹拖到这里。"), FViews);
+    FEmpty->setAlignment(Qt::AlignCenter);
+    FEmpty->setEnabled(false);
+    connect(FModel, &QAbstractItemModel::modelReset, this, [this] {
+        FEmpty->setVisible(FModel->BookCount() == 0);
+        FEmpty->resize(FViews->size());
+    });
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
     layout->addWidget(BuildTools());
@@ -161,10 +168,18 @@ QWidget* TShelfPage::BuildTools()
     connect(FFilter, &QLineEdit::textChanged, FModel, &TShelfModel::SetFilterText);
     connect(FQuick, &QButtonGroup::idClicked, this,
             [this](int id) { FModel->SetQuickFilter(static_cast<TShelfModel::TQuickFilter>(id)); });
-    connect(FSort, &QComboBox::activated, this,
-            [this](int index) { FModel->SetSortKey(static_cast<TShelfModel::TSortKey>(index)); });
-    connect(FCoversButton, &QToolButton::clicked, this, [this] { ShowCovers(true); });
-    connect(FListButton, &QToolButton::clicked, this, [this] { ShowCovers(false); });
+    connect(FSort, &QComboBox::activated, this, [this](int index) {
+        SetSortKey(index);
+        emit ViewChanged();
+    });
+    connect(FCoversButton, &QToolButton::clicked, this, [this] {
+        ShowCovers(true);
+        emit ViewChanged();
+    });
+    connect(FListButton, &QToolButton::clicked, this, [this] {
+        ShowCovers(false);
+        emit ViewChanged();
+    });
     connect(FImportButton, &QPushButton::clicked, this, &TShelfPage::ChooseFolder);
     return tools;
 }
@@ -177,6 +192,8 @@ QWidget* TShelfPage::BuildImportBar()
     FImportProgress = new QProgressBar(FImportBar);
     FImportProgress->setRange(0, 0); // how many books a folder holds is known only at the end
     FImportCount = new QLabel(FImportBar);
+    // Room for a big count, so the bar does not jump as it grows.
+    FImportCount->setMinimumWidth(FImportCount->fontMetrics().horizontalAdvance(QStringLiteral("已找到 0000000 本")));
     FCancelImport = new QPushButton(QStringLiteral("取消"), FImportBar);
     row->addWidget(FImportProgress, 1);
     row->addWidget(FImportCount);
@@ -229,6 +246,18 @@ void TShelfPage::ShowCovers(bool covers)
     if (row >= 0) {
         SelectBook(FModel->BookAt(row).Id);
     }
+}
+
+bool TShelfPage::CoversShown() const
+{
+    return FViews->currentWidget() == FCovers;
+}
+
+void TShelfPage::SetSortKey(int key)
+{
+    const int chosen = key >= 0 && key < SortNames().size() ? key : TShelfModel::SortRecent;
+    FSort->setCurrentIndex(chosen);
+    FModel->SetSortKey(static_cast<TShelfModel::TSortKey>(chosen));
 }
 
 void TShelfPage::Reload()
@@ -381,6 +410,7 @@ void TShelfPage::Import(const QStringList& paths)
         return;
     }
     FImportCount->setText(QStringLiteral("已找到 0 本"));
+    FUndoBar->hide();
     FImportBar->show();
     FImportButton->setEnabled(false);
     FImport->Start(paths);
@@ -401,6 +431,12 @@ void TShelfPage::ImportFinished(int found, int added, bool cancelled)
     FUndo->hide();
     FUndoBar->show();
     FRemoved.reset();
+}
+
+void TShelfPage::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    FEmpty->resize(FViews->size());
 }
 
 void TShelfPage::dragEnterEvent(QDragEnterEvent* event)

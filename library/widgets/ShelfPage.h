@@ -35,6 +35,9 @@ public:
     void Import(const QStringList& paths);
     // Whether the covers (else the list) are shown.
     void ShowCovers(bool covers);
+    bool CoversShown() const;
+    // One of TShelfModel::TSortKey; any other number is the default.
+    void SetSortKey(int key);
 
     TShelfModel* Model() const { return FModel; }
     TShelfImport* Importer() const { return FImport; }
@@ -59,10 +62,13 @@ public:
 
 signals:
     void OpenRequested(const QString& path);
+    // The reader chose covers or the list, or another order.
+    void ViewChanged();
 
 protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     QWidget* BuildTools();
@@ -88,6 +94,7 @@ private:
     QStackedWidget* FViews = nullptr;
     QListView* FCovers = nullptr;
     QTreeView* FList = nullptr;
+    QLabel* FEmpty = nullptr; // over the views while the shelf is empty
     QWidget* FImportBar = nullptr;
     QProgressBar* FImportProgress = nullptr;
     QLabel* FImportCount = nullptr;

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QListView>
+#include <QTreeView>
+#include <algorithm>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTest>
@@ -81,4 +84,24 @@ TEST_F(MainFormShelfTest, TheShelfOpensBooksAtTheirPlaceAndShowsTheirProgress)
     ASSERT_TRUE(WaitFor([&] { return view()->widget()->hasFocus(); }));
     Key(Qt::Key_PageDown);
     EXPECT_GT(view()->topPosition(), middle);
+}
+
+TEST_F(MainFormShelfTest, TheShelfComesBackAsItWasLeft)
+{
+    Restart();
+    ASSERT_TRUE(OnShelf());
+    EXPECT_EQ(form->Shelf()->CurrentView(), form->Shelf()->Covers());
+    EXPECT_TRUE(form->Shelf()->Model()->BookCount() == 0);
+    QList<QAbstractButton*> buttons = form->Shelf()->findChildren<QAbstractButton*>();
+    const auto list = std::find_if(buttons.begin(), buttons.end(),
+                                   [](QAbstractButton* b) { return b->text() == QStringLiteral("列表"); });
+    ASSERT_NE(list, buttons.end());
+    (*list)->click();
+    form->Shelf()->SortBox()->setCurrentIndex(TShelfModel::SortSize);
+    emit form->Shelf()->SortBox()->activated(TShelfModel::SortSize);
+
+    Restart();
+    EXPECT_EQ(form->Shelf()->CurrentView(), static_cast<QWidget*>(form->Shelf()->List()));
+    EXPECT_EQ(form->Shelf()->Model()->SortKey(), TShelfModel::SortSize);
+    EXPECT_EQ(form->Shelf()->SortBox()->currentText(), QStringLiteral("大小"));
 }
