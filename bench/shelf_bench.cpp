@@ -204,8 +204,8 @@ struct TShelfLibrary {
         const QStringList& paths = Folder().Paths;
         std::vector<TFoundBook> batch;
         for (int i = 0; i < books && i < paths.size(); ++i) {
-            if (std::optional<TBookHead> head = TBookHead::Read(paths[i])) {
-                batch.push_back({paths[i], std::move(*head)});
+            if (std::optional<TFoundBook> found = TFoundBook::Read(paths[i])) {
+                batch.push_back(std::move(*found));
             }
             if (batch.size() == 500) {
                 Library->Import(batch);

@@ -37,13 +37,9 @@ TBookHead TBookHead::FromBytes(const QByteArray& bytes, qint64 fileSize)
     TBookHead head;
     head.FBytes = bytes.first(std::min<qint64>(bytes.size(), TBookIdentity::MaxHeadLength));
     head.FFileSize = std::max<qint64>(fileSize, head.FBytes.size());
+    const qint64 lead = std::min<qint64>(head.FBytes.size(), TBookIdentity::LeadLength);
+    head.FIdentity = {Hash(head.FBytes, lead), Hash(head.FBytes, head.FBytes.size()), head.FBytes.size()};
     return head;
-}
-
-TBookIdentity TBookHead::Identity() const
-{
-    const qint64 lead = std::min<qint64>(FBytes.size(), TBookIdentity::LeadLength);
-    return {Hash(FBytes, lead), Hash(FBytes, FBytes.size()), FBytes.size()};
 }
 
 QString TBookHead::StartText() const

@@ -25,7 +25,8 @@ public:
     // The head of bytes already in memory, as a file holding them would give.
     static TBookHead FromBytes(const QByteArray& bytes, qint64 fileSize);
 
-    TBookIdentity Identity() const;
+    // Worked out once, where the head is read.
+    const TBookIdentity& Identity() const { return FIdentity; }
     // The hash of the first `length` bytes, as a shorter copy of the book
     // would have as its head; empty when the file is shorter than that.
     QByteArray PrefixHash(qint64 length) const;
@@ -37,4 +38,5 @@ public:
 private:
     QByteArray FBytes; // up to MaxHeadLength
     qint64 FFileSize = 0;
+    TBookIdentity FIdentity;
 };

@@ -44,8 +44,19 @@ void Warn(const char* what, const std::exception& e)
 
 } // namespace
 
+std::optional<TFoundBook> TFoundBook::Read(const QString& path)
+{
+    std::optional<TBookHead> head = TBookHead::Read(path);
+    if (!head) {
+        return std::nullopt;
+    }
+    TBookTitle title = TitleOf(path, &*head);
+    return TFoundBook{path, std::move(*head), std::move(title)};
+}
+
 TLibrary::TLibrary(const QString& fileName)
-    : FDatabase(fileName)
+    : FFileName(fileName)
+    , FDatabase(fileName)
 {
     if (Rebuilt()) {
         Salvage(FDatabase.DamagedCopy());
@@ -210,18 +221,20 @@ std::optional<TLibrary::TResolved> TLibrary::Resolve(const QString& path, const 
 // book taken before chapters were added to it.
 std::optional<qint64> TLibrary::BookByHead(const TBookHead& head)
 {
-    const TBookIdentity identity = head.Identity();
-    sqlite::TStatement same = FDatabase.Db().Prepare("SELECT book FROM heads WHERE head_length = ? AND head = ?");
-    same.Bind(1, identity.HeadLength).Bind(2, identity.Head);
-    if (same.Step()) {
-        return same.Int64(0);
+    const TBookIdentity& identity = head.Identity();
+    {
+        const auto same = FStatements.Get("SELECT book FROM heads WHERE head_length = ? AND head = ?");
+        same->Bind(1, identity.HeadLength).Bind(2, identity.Head);
+        if (same->Step()) {
+            return same->Int64(0);
+        }
     }
-    sqlite::TStatement shorter = FDatabase.Db().Prepare(
+    const auto shorter = FStatements.Get(
         "SELECT book, head_length, head FROM heads WHERE lead = ? AND head_length < ? ORDER BY head_length DESC");
-    shorter.Bind(1, identity.Lead).Bind(2, identity.HeadLength);
-    while (shorter.Step()) {
-        if (head.PrefixHash(shorter.Int64(1)) == shorter.Blob(2)) {
-            return shorter.Int64(0);
+    shorter->Bind(1, identity.Lead).Bind(2, identity.HeadLength);
+    while (shorter->Step()) {
+        if (head.PrefixHash(shorter->Int64(1)) == shorter->Blob(2)) {
+            return shorter->Int64(0);
         }
     }
     return std::nullopt;
@@ -229,18 +242,20 @@ std::optional<qint64> TLibrary::BookByHead(const TBookHead& head)
 
 std::optional<qint64> TLibrary::BookByPath(const QString& path)
 {
-    sqlite::TStatement row =
-        FDatabase.Db().Prepare("SELECT id FROM books WHERE path = ? ORDER BY last_read DESC LIMIT 1");
-    row.Bind(1, path);
-    return row.Step() ? std::optional(row.Int64(0)) : std::nullopt;
+    const auto row = FStatements.Get("SELECT id FROM books WHERE path = ? ORDER BY last_read DESC LIMIT 1");
+    row->Bind(1, path);
+    return row->Step() ? std::optional(row->Int64(0)) : std::nullopt;
 }
 
-qint64 TLibrary::AddBook(const TBookPlace& place, const TBookHead* head)
+qint64 TLibrary::AddBook(const TBookPlace& place, const TBookHead* head, const std::optional<TBookTitle>& known)
 {
-    const TBookTitle title = TitleOf(place.FileName, head);
-    sqlite::TStatement insert =
-        FDatabase.Db().Prepare("INSERT INTO books(path, added, title, author) VALUES(?, ?, ?, ?)");
-    insert.Bind(1, place.FileName).Bind(2, Now()).Bind(3, title.Title).Bind(4, title.Author).Run();
+    const TBookTitle title = known ? *known : TitleOf(place.FileName, head);
+    FStatements.Get("INSERT INTO books(path, added, title, author) VALUES(?, ?, ?, ?)")
+        ->Bind(1, place.FileName)
+        .Bind(2, Now())
+        .Bind(3, title.Title)
+        .Bind(4, title.Author)
+        .Run();
     const qint64 book = FDatabase.Db().LastInsertId();
     if (head) {
         AddHead(book, *head);
@@ -251,18 +266,21 @@ qint64 TLibrary::AddBook(const TBookPlace& place, const TBookHead* head)
 
 void TLibrary::AddHead(qint64 book, const TBookHead& head)
 {
-    const TBookIdentity identity = head.Identity();
-    sqlite::TStatement insert =
-        FDatabase.Db().Prepare("INSERT OR REPLACE INTO heads(head_length, head, lead, book) VALUES(?, ?, ?, ?)");
-    insert.Bind(1, identity.HeadLength).Bind(2, identity.Head).Bind(3, identity.Lead).Bind(4, book).Run();
+    const TBookIdentity& identity = head.Identity();
+    FStatements.Get("INSERT OR REPLACE INTO heads(head_length, head, lead, book) VALUES(?, ?, ?, ?)")
+        ->Bind(1, identity.HeadLength)
+        .Bind(2, identity.Head)
+        .Bind(3, identity.Lead)
+        .Bind(4, book)
+        .Run();
 }
 
 void TLibrary::WritePlace(qint64 book, const TBookPlace& place)
 {
-    sqlite::TStatement update = FDatabase.Db().Prepare(
-        "UPDATE books SET path = ?, position = ?, encoding = ?, size = ?, modified = ?, chapter_rule = ?,"
-        " percent = ?, chapter = ?, last_read = ?, read_as = ?, on_shelf = 1 WHERE id = ?");
-    update.Bind(1, place.FileName)
+    FStatements
+        .Get("UPDATE books SET path = ?, position = ?, encoding = ?, size = ?, modified = ?, chapter_rule = ?,"
+             " percent = ?, chapter = ?, last_read = ?, read_as = ?, on_shelf = 1 WHERE id = ?")
+        ->Bind(1, place.FileName)
         .Bind(2, place.Position)
         .Bind(3, place.Encoding)
         .Bind(4, place.Size)
@@ -274,6 +292,17 @@ void TLibrary::WritePlace(qint64 book, const TBookPlace& place)
         .Bind(10, place.ReadAs)
         .Bind(11, book)
         .Run();
+}
+
+void TLibrary::SetAutoCheckpoint(bool on)
+{
+    // SQLite's own default: a checkpoint once the log passes a thousand pages.
+    FDatabase.Db().TryExec(on ? "PRAGMA wal_autocheckpoint = 1000" : "PRAGMA wal_autocheckpoint = 0");
+}
+
+void TLibrary::CheckpointFrom(sqlite::TDatabase& connection)
+{
+    connection.TryExec("PRAGMA wal_checkpoint(PASSIVE)");
 }
 
 std::vector<TShelfBook> TLibrary::Shelf()
@@ -366,18 +395,19 @@ bool TLibrary::ImportOne(const TFoundBook& found)
         TBookPlace place;
         place.FileName = path;
         place.Size = found.Head.FileSize();
-        AddBook(place, &found.Head);
+        AddBook(place, &found.Head, found.Title);
         return true;
     }
-    sqlite::TStatement was = FDatabase.Db().Prepare("SELECT path FROM books WHERE id = ?");
-    was.Bind(1, *known);
-    const bool gone = was.Step() && !QFileInfo(was.Text(0)).isFile();
-    sqlite::TStatement back = FDatabase.Db().Prepare(
-        gone ? "UPDATE books SET on_shelf = 1, path = ? WHERE id = ?" : "UPDATE books SET on_shelf = 1 WHERE id = ?");
+    bool gone = false;
+    {
+        const auto was = FStatements.Get("SELECT path FROM books WHERE id = ?");
+        was->Bind(1, *known);
+        gone = was->Step() && !QFileInfo(was->Text(0)).isFile();
+    }
     if (gone) {
-        back.Bind(1, path).Bind(2, *known).Run();
+        FStatements.Get("UPDATE books SET on_shelf = 1, path = ? WHERE id = ?")->Bind(1, path).Bind(2, *known).Run();
     } else {
-        back.Bind(1, *known).Run();
+        FStatements.Get("UPDATE books SET on_shelf = 1 WHERE id = ?")->Bind(1, *known).Run();
     }
     return false;
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "library/BookPlace.h"
+#include "library/BookTitle.h"
 #include "library/LibraryDatabase.h"
 #include "library/ShelfBook.h"
 
@@ -45,6 +46,15 @@ public:
     bool TakeOver(const std::vector<TBookPlace>& places, qint64 savedAt);
     // Every book, the latest read first.
     std::vector<TBookPlace> Books();
+    // The file, for a second connection on another thread.
+    const QString& FileName() const { return FFileName; }
+    // While an import writes thousands of books, the log is copied back into
+    // the file by the import's own thread (see CheckpointFrom), not by a
+    // commit on the window's thread.
+    void SetAutoCheckpoint(bool on);
+    // Copies what the log holds into the file without waiting for anyone;
+    // on a connection of the caller's thread.
+    static void CheckpointFrom(sqlite::TDatabase& connection);
 
     // The books on the shelf, in no order.
     std::vector<TShelfBook> Shelf();
@@ -67,12 +77,14 @@ private:
     std::optional<TResolved> Resolve(const QString& path, const TBookHead* head);
     std::optional<qint64> BookByHead(const TBookHead& head);
     std::optional<qint64> BookByPath(const QString& path);
-    qint64 AddBook(const TBookPlace& place, const TBookHead* head);
+    qint64 AddBook(const TBookPlace& place, const TBookHead* head, const std::optional<TBookTitle>& title = {});
     bool ImportOne(const TFoundBook& found);
     bool Change(const char* sql, const std::function<void(sqlite::TStatement&)>& bind);
     void AddHead(qint64 book, const TBookHead& head);
     void WritePlace(qint64 book, const TBookPlace& place);
     void Salvage(const QString& damaged);
 
+    QString FFileName;
     TLibraryDatabase FDatabase;
+    sqlite::TStatementCache FStatements{FDatabase.Db()};
 };

@@ -2,7 +2,10 @@
 
 #include <QString>
 
+#include <optional>
+
 #include "library/BookIdentity.h"
+#include "library/BookTitle.h"
 
 // A book as the shelf lists it.
 struct TShelfBook {
@@ -19,8 +22,13 @@ struct TShelfBook {
     bool operator==(const TShelfBook&) const = default;
 };
 
-// A file met by an import, with the first bytes that say which book it is.
+// A file met by an import, with the first bytes that say which book it is
+// and the title they give; read off the window's thread.
 struct TFoundBook {
     QString Path;
     TBookHead Head;
+    std::optional<TBookTitle> Title;
+
+    // Nothing for a file that is no book (empty, unreadable, special).
+    static std::optional<TFoundBook> Read(const QString& path);
 };

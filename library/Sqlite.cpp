@@ -182,6 +182,22 @@ QByteArray TStatement::Blob(int column) const
     return data ? QByteArray(data, sqlite3_column_bytes(FStmt, column)) : QByteArray();
 }
 
+TStatementCache::TUse::~TUse()
+{
+    if (FStatement) {
+        FStatement->Reset();
+    }
+}
+
+TStatementCache::TUse TStatementCache::Get(const char* sql)
+{
+    std::unique_ptr<TStatement>& statement = FStatements[sql];
+    if (!statement) {
+        statement = std::make_unique<TStatement>(FDb, sql);
+    }
+    return TUse(*statement);
+}
+
 TTransaction::TTransaction(TDatabase& db)
     : FDb(db)
 {

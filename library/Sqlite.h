@@ -2,7 +2,9 @@
 
 #include <QByteArray>
 #include <QString>
+#include <map>
 #include <memory>
+#include <utility>
 #include <optional>
 #include <stdexcept>
 
@@ -83,6 +85,44 @@ public:
 private:
     sqlite3* FDb;
     sqlite3_stmt* FStmt = nullptr;
+};
+
+// Statements prepared once and run again: an import runs the same few for
+// thousands of books, and preparing costs more than running.
+class TStatementCache {
+public:
+    // A statement in use; reset when the use ends, so that no read stays
+    // open behind it.
+    class TUse {
+    public:
+        explicit TUse(TStatement& statement)
+            : FStatement(&statement)
+        {
+        }
+        ~TUse();
+        TUse(TUse&& other) noexcept
+            : FStatement(std::exchange(other.FStatement, nullptr))
+        {
+        }
+        TUse(const TUse&) = delete;
+        TUse& operator=(const TUse&) = delete;
+        TUse& operator=(TUse&&) = delete;
+        TStatement* operator->() const { return FStatement; }
+
+    private:
+        TStatement* FStatement;
+    };
+
+    explicit TStatementCache(TDatabase& db)
+        : FDb(db)
+    {
+    }
+    // `sql` must outlive the cache: a literal.
+    TUse Get(const char* sql);
+
+private:
+    TDatabase& FDb;
+    std::map<const char*, std::unique_ptr<TStatement>> FStatements;
 };
 
 // A transaction that rolls back unless committed: an exception between

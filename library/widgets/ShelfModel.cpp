@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <algorithm>
+#include <set>
 
 namespace {
 
@@ -42,14 +43,64 @@ TShelfModel::TShelfModel(QObject* parent)
 
 void TShelfModel::SetBooks(std::vector<TShelfBook> books)
 {
+    std::set<qint64> missing;
+    for (const TEntry& entry : FBooks) {
+        if (entry.Missing) {
+            missing.insert(entry.Book.Id);
+        }
+    }
     std::vector<TEntry> entries;
     entries.reserve(books.size());
     for (TShelfBook& book : books) {
-        const bool missing = !QFileInfo(book.Path).isFile();
-        entries.push_back({std::move(book), missing, std::nullopt});
+        const bool wasMissing = missing.contains(book.Id);
+        entries.push_back({std::move(book), wasMissing, std::nullopt});
     }
     FBooks = std::move(entries);
     Arrange();
+    CheckFiles();
+}
+
+void TShelfModel::CheckFiles()
+{
+    std::vector<std::pair<qint64, QString>> files;
+    files.reserve(FBooks.size());
+    for (const TEntry& entry : FBooks) {
+        files.emplace_back(entry.Book.Id, entry.Book.Path);
+    }
+    FCheck.Start([this, files = std::move(files)](const std::atomic<bool>& cancel, const TBackgroundTask::Post& post) {
+        std::vector<qint64> missing;
+        for (const auto& [id, path] : files) {
+            if (cancel) {
+                return;
+            }
+            if (!QFileInfo(path).isFile()) {
+                missing.push_back(id);
+            }
+        }
+        post([this, missing = std::move(missing)] { MarkMissing(missing); });
+    });
+}
+
+void TShelfModel::MarkMissing(const std::vector<qint64>& missing)
+{
+    const std::set<qint64> gone(missing.begin(), missing.end());
+    for (TEntry& entry : FBooks) {
+        entry.Missing = gone.contains(entry.Book.Id);
+    }
+    if (!FShown.empty()) {
+        emit dataChanged(index(0, 0), index(rowCount() - 1, ColumnCount - 1));
+    }
+}
+
+bool TShelfModel::CheckMissing(int row)
+{
+    TEntry& entry = FBooks[FShown[row]];
+    const bool missing = !QFileInfo(entry.Book.Path).isFile();
+    if (missing != entry.Missing) {
+        entry.Missing = missing;
+        emit dataChanged(index(row, 0), index(row, ColumnCount - 1));
+    }
+    return missing;
 }
 
 void TShelfModel::SetFilterText(const QString& text)

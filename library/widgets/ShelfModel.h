@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "library/ShelfBook.h"
+#include "platform/BackgroundTask.h"
 
 // The books on the shelf as the views show them: filtered as the reader
 // types and by the quick filter, in the chosen order. Tens of thousands of
@@ -23,8 +24,11 @@ public:
 
     explicit TShelfModel(QObject* parent = nullptr);
 
-    // The books, with whether each one's file is there.
+    // The books. Whether each one's file is there is looked at off the
+    // window's thread, as ten thousand looks take tens of milliseconds; until
+    // then a book keeps what was known of it.
     void SetBooks(std::vector<TShelfBook> books);
+    bool CheckingFiles() const { return FCheck.Running(); }
     void SetFilterText(const QString& text);
     void SetQuickFilter(TQuickFilter filter);
     void SetSortKey(TSortKey key);
@@ -33,6 +37,8 @@ public:
     int BookCount() const { return static_cast<int>(FBooks.size()); }
     const TShelfBook& BookAt(int row) const;
     bool MissingAt(int row) const;
+    // Looks at the book's file now, for a reader about to open it.
+    bool CheckMissing(int row);
     // The row showing the book, or -1.
     int RowOf(qint64 id) const;
 
@@ -53,12 +59,15 @@ private:
         std::optional<QCollatorSortKey> TitleKey;
     };
     void Arrange();
+    void CheckFiles();
+    void MarkMissing(const std::vector<qint64>& missing);
     bool Passes(const TEntry& entry) const;
     bool Before(const TEntry& a, const TEntry& b) const;
     QString DisplayText(const TEntry& entry, int column) const;
 
     std::vector<TEntry> FBooks;
     std::vector<int> FShown; // indexes into FBooks, in order
+    TBackgroundTask FCheck;
     QString FFilterText;
     TQuickFilter FQuickFilter = ShowAll;
     TSortKey FSortKey = SortRecent;

@@ -101,6 +101,10 @@ TShelfPage::TShelfPage(TLibrary* library, QWidget* parent)
     FCovers->setResizeMode(QListView::Adjust);
     FCovers->setMovement(QListView::Static);
     FCovers->setUniformItemSizes(true);
+    // Ten thousand covers are placed a thousand at a time between other
+    // events, so a reload never holds the window up for long.
+    FCovers->setLayoutMode(QListView::Batched);
+    FCovers->setBatchSize(1000);
     FCovers->setSpacing(4);
     FCovers->setItemDelegate(new TBookCoverDelegate(FCovers));
     FCovers->setModel(FModel);
@@ -314,11 +318,14 @@ void TShelfPage::OpenBook(int row)
     if (row < 0 || row >= FModel->rowCount()) {
         return;
     }
-    if (FModel->MissingAt(row)) {
+    if (FModel->CheckMissing(row)) {
+        const qint64 id = FModel->BookAt(row).Id;
         RelocateBook(row);
-        if (FModel->MissingAt(row)) {
+        const int moved = FModel->RowOf(id);
+        if (moved < 0 || FModel->CheckMissing(moved)) {
             return;
         }
+        row = moved;
     }
     emit OpenRequested(FModel->BookAt(row).Path);
 }

@@ -21,7 +21,7 @@ QByteArray Text(const QByteArray& title, int chapters = 50)
 
 TFoundBook Found(const QString& path)
 {
-    return {path, *TBookHead::Read(path)};
+    return *TFoundBook::Read(path);
 }
 
 const TShelfBook* ByTitle(const std::vector<TShelfBook>& shelf, const QString& title)

@@ -4,6 +4,7 @@
 
 #include "library/widgets/ShelfModel.h"
 #include "tests/support/TempAppDir.h"
+#include "tests/support/WaitFor.h"
 
 namespace {
 
@@ -80,6 +81,7 @@ TEST_F(ShelfModelTest, TheListTellsProgressAndAMissingFile)
     model.SetSortKey(TShelfModel::SortAdded);
     QFile::remove(app.file("阿Q正传.txt"));
     model.SetBooks({model.BookAt(0), model.BookAt(1), model.BookAt(2), model.BookAt(3)});
+    ASSERT_TRUE(WaitFor([&] { return !model.CheckingFiles(); }));
     const auto text = [&](int row, int column) { return model.index(row, column).data().toString(); };
     EXPECT_EQ(text(0, TShelfModel::ColTitle), QStringLiteral("阿Q正传"));
     EXPECT_TRUE(model.index(0, 0).data(TShelfModel::MissingRole).toBool());

@@ -178,7 +178,8 @@ TEST_F(ShelfPageTest, AMissingBookAsksWhereItWentAndTheReaderCanRenameBooks)
     const QString moved = app.file("新处.txt");
     ASSERT_TRUE(QFile::rename(path, moved));
     page.Reload();
-    ASSERT_TRUE(page.Model()->MissingAt(0));
+    ASSERT_TRUE(WaitFor([&] { return !page.Model()->CheckingFiles(); }));
+    ASSERT_TRUE(page.Model()->MissingAt(0)) << "looked at off the window's thread";
 
     QSignalSpy opened(&page, &TShelfPage::OpenRequested);
     platform::setModalHook([&](QDialog* dialog) {
