@@ -178,7 +178,10 @@ TMainForm::TMainForm(QWidget* parent)
     RestoreWindowPlace();
     setAcceptDrops(true);
     auto* readingTimer = new QTimer(this);
-    connect(readingTimer, &QTimer::timeout, FPlaces, &TPlaceController::Note);
+    connect(readingTimer, &QTimer::timeout, this, [this] {
+        FPlaces->Note();
+        SaveReadingState();
+    });
     readingTimer->start(kReadingSaveInterval);
 }
 
