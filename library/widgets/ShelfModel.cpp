@@ -64,6 +64,7 @@ void TShelfModel::CheckFiles()
 {
     std::vector<std::pair<qint64, QString>> files;
     files.reserve(FBooks.size());
+    FChecking = true;
     for (const TEntry& entry : FBooks) {
         files.emplace_back(entry.Book.Id, entry.Book.Path);
     }
@@ -83,6 +84,7 @@ void TShelfModel::CheckFiles()
 
 void TShelfModel::MarkMissing(const std::vector<qint64>& missing)
 {
+    FChecking = false;
     const std::set<qint64> gone(missing.begin(), missing.end());
     for (TEntry& entry : FBooks) {
         entry.Missing = gone.contains(entry.Book.Id);

@@ -28,7 +28,8 @@ public:
     // window's thread, as ten thousand looks take tens of milliseconds; until
     // then a book keeps what was known of it.
     void SetBooks(std::vector<TShelfBook> books);
-    bool CheckingFiles() const { return FCheck.Running(); }
+    // Until what the look found is in the model.
+    bool CheckingFiles() const { return FChecking; }
     void SetFilterText(const QString& text);
     void SetQuickFilter(TQuickFilter filter);
     void SetSortKey(TSortKey key);
@@ -68,6 +69,7 @@ private:
     std::vector<TEntry> FBooks;
     std::vector<int> FShown; // indexes into FBooks, in order
     TBackgroundTask FCheck;
+    bool FChecking = false;
     QString FFilterText;
     TQuickFilter FQuickFilter = ShowAll;
     TSortKey FSortKey = SortRecent;
