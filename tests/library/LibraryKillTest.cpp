@@ -13,21 +13,12 @@
 
 #include "library/Library.h"
 #include "tests/support/KilledLoop.h"
+#include "tests/support/Sanitizer.h"
 #include "tests/support/TempAppDir.h"
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr int kKills = 40;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr int kKills = 40;
-#else
-constexpr int kKills = 150;
-#endif
-#else
-constexpr int kKills = 150;
-#endif
+constexpr int kKills = kAddressSanitized ? 40 : 150;
 
 // The last place the loop reported committed; 0 for none.
 std::int32_t LastReported(const QByteArray& output)

@@ -7,33 +7,22 @@
 
 #include "tests/reader/MainFormFixture.h"
 #include "tests/reader/MainFormSoak.h"
+#include "tests/support/Sanitizer.h"
 
 namespace {
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
 
 // Memory is compared with what it was after the first books, once the
 // glyphs of most of the corpus have been drawn.
 constexpr int kSettleOpens = 50;
 // AddressSanitizer holds freed memory back in quarantine, so resident
 // memory says nothing there: its run checks the steps only, and is short.
-constexpr int kOpens = kSanitized ? 21 : 120;
+constexpr int kOpens = kAddressSanitized ? 21 : 120;
 constexpr double kAllowedGrowth = 0.10;
 // Up to about 800 KB: big enough that keeping each book's text after it is
 // closed would grow memory beyond the allowance within the run. The
 // sanitized run needs no such books.
 constexpr qsizetype kShortestBook = 20;
-constexpr qsizetype kLongestBook = kSanitized ? 40000 : 400000;
+constexpr qsizetype kLongestBook = kAddressSanitized ? 40000 : 400000;
 
 } // namespace
 
@@ -54,7 +43,7 @@ TEST_F(MainFormSoakTest, BookAfterBookEveryStepWorksAndMemoryLevelsOff)
         }
     }
     EXPECT_TRUE(boxes.isEmpty()) << boxes.value(0).text.toStdString();
-    if (kSanitized) {
+    if (kAddressSanitized) {
         return;
     }
     run.Rest();

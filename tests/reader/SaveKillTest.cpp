@@ -19,21 +19,12 @@
 #include <unistd.h>
 
 #include "tests/support/KilledLoop.h"
+#include "tests/support/Sanitizer.h"
 #include "tests/support/TempAppDir.h"
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr int kKills = 60;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr int kKills = 60;
-#else
-constexpr int kKills = 300;
-#endif
-#else
-constexpr int kKills = 300;
-#endif
+constexpr int kKills = kAddressSanitized ? 60 : 300;
 
 const QStringList kFiles{"Config.ini", "Bookmark.xml", "Reading.ini"};
 
