@@ -4,7 +4,8 @@
 // going on at the next byte; encoding writes each character the table has
 // and '?' for any other, a surrogate pair being one character. Text in the
 // code page survives both ways. glibc's GBK is code page 936 here,
-// one-byte euro (80) included.
+// one-byte euro (80) included; GB18030's four-byte sequences read as
+// GB18030 reads them.
 //
 // The other Chinese code pages are held to what holds for every decoder:
 // no more units than bytes, surrogates only in pairs, and the same text
@@ -104,8 +105,33 @@ const Tables& tables()
     return *built;
 }
 
+// GB18030's reading of a four-byte sequence (lead, digit, lead, digit),
+// which books taken for GBK carry now and then; empty where it has none.
+QString fourByteCharacter(const unsigned char* bytes)
+{
+    const auto isLead = [](unsigned char b) { return b >= 0x81 && b <= 0xFE; };
+    const auto isDigit = [](unsigned char b) { return b >= 0x30 && b <= 0x39; };
+    if (!isLead(bytes[0]) || !isDigit(bytes[1]) || !isLead(bytes[2]) || !isDigit(bytes[3])) {
+        return {};
+    }
+    static const iconv_t gb18030 = iconv_open("UTF-16LE", "GB18030");
+    require(gb18030 != reinterpret_cast<iconv_t>(-1), "iconv has GB18030");
+    char16_t out[2] = {};
+    char* in = const_cast<char*>(reinterpret_cast<const char*>(bytes));
+    size_t inLeft = 4;
+    char* to = reinterpret_cast<char*>(out);
+    size_t outLeft = sizeof out;
+    iconv(gb18030, nullptr, nullptr, nullptr, nullptr);
+    if (iconv(gb18030, &in, &inLeft, &to, &outLeft) == static_cast<size_t>(-1) || inLeft != 0) {
+        return {};
+    }
+    return QString(reinterpret_cast<const QChar*>(out), qsizetype((sizeof out - outLeft) / sizeof(char16_t)));
+}
+
 // Decoding by the table, one character at a time.
-QString referenceDecode(const QByteArray& bytes, qsizetype* replaced)
+// `beyondGbk` tells whether a four-byte sequence was read, a character no
+// GBK encoding gives back.
+QString referenceDecode(const QByteArray& bytes, qsizetype* replaced, bool* beyondGbk)
 {
     const Tables& t = tables();
     QString text;
@@ -119,6 +145,10 @@ QString referenceDecode(const QByteArray& bytes, qsizetype* replaced)
         } else if (i + 1 < n && t.pair[p[i] << 8 | p[i + 1]] != 0) {
             text += QChar(t.pair[p[i] << 8 | p[i + 1]]);
             i += 2;
+        } else if (const QString four = i + 3 < n ? fourByteCharacter(p + i) : QString(); !four.isEmpty()) {
+            text += four;
+            i += 4;
+            *beyondGbk = true;
         } else {
             text += QChar(kReplacement);
             ++*replaced;
@@ -165,11 +195,13 @@ bool surrogatesPaired(const QString& text)
 void checkDecoding(const QByteArray& bytes)
 {
     qsizetype replaced = 0;
+    bool beyondGbk = false;
     const QString text = platform::decodeAnsi(bytes);
-    require(text == referenceDecode(bytes, &replaced), "decodeAnsi reads as GBK's table, bad bytes one by one");
+    require(text == referenceDecode(bytes, &replaced, &beyondGbk),
+            "decodeAnsi reads as GBK's table, bad bytes one by one");
     require(platform::countUndecodable(Charset::Cp936, bytes.constData(), bytes.size()) == replaced,
             "countUndecodable counts the U+FFFD put in");
-    if (replaced == 0) {
+    if (replaced == 0 && !beyondGbk) {
         require(platform::encodeAnsi(text) == bytes, "valid code page 936 bytes survive decoding and encoding");
     }
     for (const Charset charset : {Charset::Gb18030, Charset::Big5}) {
