@@ -74,6 +74,20 @@ int UserVersion(sqlite::TDatabase& db)
     return version.Step() ? version.Int(0) : 0;
 }
 
+// A file that passes SQLite's check may still not be a library this release
+// can use: another program's database under the name, or one whose version
+// says more than its tables hold. It counts as damaged.
+void CheckTables(sqlite::TDatabase& db)
+{
+    try {
+        db.Prepare("SELECT id, path, size, modified, added, last_read, position, encoding, chapter_rule, percent,"
+                   " chapter, title, author, named, on_shelf, read_as FROM books LIMIT 0");
+        db.Prepare("SELECT head_length, head, lead, book FROM heads LIMIT 0");
+    } catch (const sqlite::TError& e) {
+        throw sqlite::TError(11 /* SQLITE_CORRUPT */, std::string("the library database lacks its tables: ") + e.what());
+    }
+}
+
 // The version is read inside the transaction: two processes opening a new
 // file at once must not both create it.
 void Migrate(sqlite::TDatabase& db)
@@ -85,6 +99,9 @@ void Migrate(sqlite::TDatabase& db)
         Migrations()[step](db);
         db.Exec(("PRAGMA user_version = " + std::to_string(step + 1)).c_str());
     }
+    // Before anything is kept, so that a file found wanting is set aside
+    // as it was.
+    CheckTables(db);
     transaction.Commit();
 }
 
@@ -125,8 +142,8 @@ TLibraryDatabase::TOpened TLibraryDatabase::Open(const QString& fileName)
     try {
         FDb = std::make_unique<sqlite::TDatabase>(fileName);
         CheckWhole(*FDb);
-        Configure(*FDb);
         Migrate(*FDb);
+        Configure(*FDb);
         return TOpened::Yes;
     } catch (const sqlite::TError& e) {
         qWarning("%s: %s", qPrintable(fileName), e.what());
@@ -148,11 +165,12 @@ void TLibraryDatabase::OpenInMemory(const QString& fileName)
             CheckWhole(file);
             sqlite::Copy(file, *FDb);
         }
+        Migrate(*FDb);
     } catch (const sqlite::TError& e) {
         qWarning("%s: %s", qPrintable(fileName), e.what());
         FDb = std::make_unique<sqlite::TDatabase>(QStringLiteral(":memory:"));
+        Migrate(*FDb);
     }
-    Migrate(*FDb);
 }
 
 // The damaged file and its log go aside together, so that a rescue tool

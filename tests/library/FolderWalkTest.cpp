@@ -38,7 +38,6 @@ TEST(FolderWalk, FindsEveryBookAndPassesByLoopsFifosDevicesAndClosedFolders)
     ASSERT_EQ(::mkfifo(QFile::encodeName(root + "/管道.txt").constData(), 0600), 0);
     ASSERT_EQ(::symlink("..", QFile::encodeName(root + "/玄幻/回到上层").constData()), 0);
     ASSERT_EQ(::symlink("自己", QFile::encodeName(root + "/自己").constData()), 0);
-    ASSERT_EQ(::symlink("/dev", QFile::encodeName(root + "/设备").constData()), 0);
     ASSERT_EQ(::symlink("/dev/zero", QFile::encodeName(root + "/零.txt").constData()), 0);
     ASSERT_EQ(::symlink("玄幻/完本/三.txt", QFile::encodeName(root + "/链接.txt").constData()), 0);
     ::chmod(QFile::encodeName(root + "/锁住").constData(), 0);

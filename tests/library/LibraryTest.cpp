@@ -252,3 +252,19 @@ TEST_F(LibraryTest, ASchemaFromALaterReleaseIsUsedAsItIs)
     ASSERT_TRUE(mode.Step());
     EXPECT_EQ(mode.Text(0), QStringLiteral("wal"));
 }
+
+// A sound database that is not a library (another program's, or one whose
+// version says more than its tables hold) is set aside like a damaged one.
+TEST_F(LibraryTest, ADatabaseWithoutTheLibrarysTablesIsSetAside)
+{
+    const QString book = app.write("书.txt", Chapters(0, 100));
+    {
+        sqlite::TDatabase db(DbFile());
+        db.Exec("CREATE TABLE books(id INTEGER PRIMARY KEY, path TEXT); PRAGMA user_version = 2;");
+    }
+    TLibrary library(DbFile());
+    EXPECT_TRUE(library.Rebuilt());
+    EXPECT_TRUE(library.Persistent());
+    EXPECT_TRUE(library.Record(Place(book, 5)));
+    EXPECT_EQ(library.Find(book)->Position, 5);
+}
