@@ -10,6 +10,11 @@ packages=(
   libcurl4-openssl-dev ca-certificates libxml2-dev
   libuchardet-dev # guesses the encoding of a book that is neither UTF-8 nor marked
   libsqlite3-dev # the library of books, Library.db
+  # Read aloud: Qt's speech module (its CMake files need the QML integration
+  # headers) over speech-dispatcher, with espeak-ng's Mandarin voice.
+  qt6-speech-dev qt6-declarative-dev qt6-speech-speechd-plugin
+  speech-dispatcher speech-dispatcher-espeak-ng espeak-ng
+  pulseaudio pulseaudio-utils # the tests' own sound server with a null sink, and recording from it
   libgtest-dev libgmock-dev googletest libbenchmark-dev libcpp-httplib-dev
   dbus-daemon # a private message bus for the tests of the shutdown request
   desktop-file-utils # checks the installed desktop entry; refreshes the "Open with" cache
