@@ -126,6 +126,32 @@ int TPlainTextView::findText(const QString& what, int start, int length) const
     return found.selectionStart();
 }
 
+void TPlainTextView::setMark(int position, int length, const QColor& color)
+{
+    QList<QTextEdit::ExtraSelection> marks;
+    if (length > 0) {
+        QTextEdit::ExtraSelection mark;
+        mark.cursor = QTextCursor(document());
+        mark.cursor.setPosition(std::clamp(position, 0, textLength()));
+        mark.cursor.setPosition(std::clamp(position + length, 0, textLength()), QTextCursor::KeepAnchor);
+        mark.format.setBackground(color);
+        marks.append(mark);
+    }
+    setExtraSelections(marks);
+}
+
+int TPlainTextView::bottomPosition() const
+{
+    const QRect area = viewport()->rect();
+    const QTextCursor cursor = cursorForPosition(QPoint(0, area.bottom()));
+    const QRectF line = blockBoundingGeometry(cursor.block()).translated(contentOffset());
+    if (line.bottom() > area.bottom() + 1) {
+        return cursor.block().position();
+    }
+    const QTextBlock next = cursor.block().next();
+    return next.isValid() ? next.position() : textLength();
+}
+
 void TPlainTextView::setHideSelection(bool hide)
 {
     FHideSelection = hide;

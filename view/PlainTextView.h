@@ -29,6 +29,8 @@ public:
     void setTopPosition(int position) override;
     QRect caretRect() const override;
     int findText(const QString& what, int start, int length) const override;
+    void setMark(int position, int length, const QColor& color) override;
+    int bottomPosition() const override;
     void setHideSelection(bool hide) override;
     void setViewFocus() override;
     void setViewFont(const QFont& font) override;

@@ -20,6 +20,7 @@
 #include <limits>
 #include <stdexcept>
 
+#include "view/BlockDecorations.h"
 #include "view/text/TextSearch.h"
 
 namespace {
@@ -225,6 +226,18 @@ int TReaderView::findText(const QString& what, int start, int length) const
     const Qt::CaseSensitivity sensitivity = TTextSearch::IsCaseless(what) ? Qt::CaseSensitive : Qt::CaseInsensitive;
     const qsizetype found = QStringView(FText).mid(start, end - start).indexOf(what, 0, sensitivity);
     return found < 0 ? -1 : start + static_cast<int>(found);
+}
+
+void TReaderView::setMark(int position, int length, const QColor& color)
+{
+    FMark = {position, std::max(length, 0)};
+    FMarkColor = color;
+    requestPaint();
+}
+
+int TReaderView::bottomPosition() const
+{
+    return FPosition.bottomPosition();
 }
 
 void TReaderView::setHideSelection(bool hide)
@@ -784,24 +797,16 @@ void TReaderView::paintBlock(QPainter& painter, int block, int y, const QRect& c
     const bool showSelection = hasSelection() && (!FHideSelection || hasFocus());
     const QPalette::ColorGroup group = hasFocus() ? QPalette::Active : QPalette::Inactive;
 
-    QList<QTextLayout::FormatRange> selections;
-    QTextCharFormat selected;
-    selected.setBackground(palette().brush(group, QPalette::Highlight));
-    selected.setForeground(palette().brush(group, QPalette::HighlightedText));
-    if (showSelection && selStart() < contentEnd && selectionEnd() > start) {
-        const int from = std::max(selStart(), start) - start;
-        const int to = std::min(selectionEnd(), contentEnd) - start;
-        selections.append({from, to - from, selected});
+    TBlockDecorations decorations{{}, {}, {FMark.first, FMark.first + FMark.second}, FMarkColor};
+    if (showSelection) {
+        decorations.Selection = {selStart(), selectionEnd()};
+        decorations.Selected.setBackground(palette().brush(group, QPalette::Highlight));
+        decorations.Selected.setForeground(palette().brush(group, QPalette::HighlightedText));
     }
     painter.setPen(FFontColor);
-    layout.draw(&painter, origin, selections, clip);
-
-    if (showSelection && FIndex.breakLength(block) > 0 && selStart() <= contentEnd && selectionEnd() > contentEnd) {
-        // A selected paragraph break shows as a blank at the end of the line.
-        const QTextLine last = layout.lineAt(layout.lineCount() - 1);
-        const QRectF mark(origin.x() + last.x() + last.naturalTextWidth(), y + last.y(),
-                          QFontMetricsF(FLayouts.font()).horizontalAdvance(QLatin1Char(' ')), last.height());
-        painter.fillRect(mark, selected.background());
+    layout.draw(&painter, origin, decorations.Ranges(start, contentEnd), clip);
+    if (showSelection && FIndex.breakLength(block) > 0 && decorations.SelectsBreak(contentEnd)) {
+        PaintBreakBlank(painter, layout, origin, FLayouts.font(), decorations.Selected.background());
     }
 
     const int blockEnd = block + 1 < FIndex.blockCount() ? FIndex.blockStart(block + 1) : textLength() + 1;
@@ -810,15 +815,7 @@ void TReaderView::paintBlock(QPainter& painter, int block, int y, const QRect& c
         layout.drawCursor(&painter, origin, std::min(FCaret, contentEnd) - start, 1);
     }
     if (caretHere && !FPreedit.isEmpty()) {
-        // The input method's unfinished text, underlined at the caret.
-        const QTextLine line = layout.lineForTextPosition(std::min(FCaret, contentEnd) - start);
-        const QPointF at(origin.x() + line.cursorToX(std::min(FCaret, contentEnd) - start), y + line.y());
-        const QFontMetricsF metrics(FLayouts.font());
-        const QRectF box(at, QSizeF(metrics.horizontalAdvance(FPreedit), line.height()));
-        painter.fillRect(box, FBackColor);
-        painter.setFont(FLayouts.font());
-        painter.drawText(box, Qt::AlignLeft | Qt::AlignVCenter, FPreedit);
-        painter.drawLine(box.bottomLeft(), box.bottomRight());
+        PaintPreedit(painter, layout, origin, std::min(FCaret, contentEnd) - start, FPreedit, FLayouts.font(), FBackColor);
     }
 }
 

@@ -45,6 +45,8 @@ public:
     void setTopPosition(int position) override;
     QRect caretRect() const override;
     int findText(const QString& what, int start, int length) const override;
+    void setMark(int position, int length, const QColor& color) override;
+    int bottomPosition() const override;
     void setHideSelection(bool hide) override;
     void setViewFocus() override;
     void setViewFont(const QFont& font) override;
@@ -143,6 +145,8 @@ private:
     TReadingLayout FReading;
     QColor FFontColor = Qt::black;
     QColor FBackColor = Qt::white;
+    std::pair<int, int> FMark; // start and length
+    QColor FMarkColor;
     QPointer<QScrollBar> FExternalBar;
     QPointer<QMenu> FContextMenu;
     bool FSyncingBar = false;

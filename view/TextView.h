@@ -53,6 +53,13 @@ public:
     // within `length` characters, ignoring letter case; -1 when there is none.
     virtual int findText(const QString& what, int start, int length) const = 0;
 
+    // A stretch shown over `color`, such as the sentence read aloud; a
+    // length of 0 takes it away. The selection is drawn over it.
+    virtual void setMark(int position, int length, const QColor& color) = 0;
+    // The first character of the first line not wholly on screen: the
+    // text from topPosition() up to here is what the reader sees.
+    virtual int bottomPosition() const = 0;
+
     // When true the selection is not highlighted while the view lacks the
     // focus; while false, moving the selection scrolls it into view.
     virtual void setHideSelection(bool hide) = 0;

@@ -196,6 +196,27 @@ int TViewportPosition::pageUpDistance() const
     return FHeight;
 }
 
+int TViewportPosition::bottomPosition() const
+{
+    const int last = FIndex.blockCount() - 1;
+    if (last < 0) {
+        return 0;
+    }
+    int block = FTopBlock;
+    int top = -FTopOffset;
+    while (block < last && top + FLayouts.height(block) <= FHeight) {
+        top += FLayouts.height(block);
+        ++block;
+    }
+    const QTextLayout& layout = FLayouts.layout(block);
+    for (int line = 0; line < layout.lineCount(); ++line) {
+        if (top + FLayouts.lineTop(line) + FLayouts.lineHeight() > FHeight) {
+            return FIndex.blockStart(block) + layout.lineAt(line).textStart();
+        }
+    }
+    return block == last ? FIndex.textLength() : FIndex.blockStart(block + 1);
+}
+
 int TViewportPosition::positionAt(qreal x, int y) const
 {
     int block = FTopBlock;

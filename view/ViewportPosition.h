@@ -53,6 +53,9 @@ public:
     // How far Page Up moves: the line cut by the top edge ends whole at the
     // bottom.
     int pageUpDistance() const;
+    // The first character of the first line not wholly above the bottom
+    // edge; the end of the text when all of it down there is on screen.
+    int bottomPosition() const;
     // The caret position at x (from the layouts' left edge) and y (from the
     // viewport's top).
     int positionAt(qreal x, int y) const;
