@@ -32,6 +32,8 @@ QString TPlaceController::LastBook() const
 
 void TPlaceController::Shown(const QString& path, int chosen, int readAs)
 {
+    FListening = -1;
+    emit BookChanged();
     if (BookKey(FShown.FileName) != BookKey(path)) {
         const std::optional<TBookPlace> place = PlaceOf(path);
         FShown.ChapterRule = place ? place->ChapterRule : QString();
@@ -49,8 +51,15 @@ void TPlaceController::Shown(const QString& path, int chosen, int readAs)
 
 void TPlaceController::Cleared()
 {
+    FListening = -1;
     FShown.FileName.clear();
     FNoted.reset();
+    emit BookChanged();
+}
+
+void TPlaceController::SetListening(int position)
+{
+    FListening = position;
 }
 
 void TPlaceController::SetChapterRule(const QString& rule)
@@ -65,7 +74,7 @@ void TPlaceController::Note()
         return;
     }
     TBookPlace place = FShown;
-    place.Position = FView->topPosition();
+    place.Position = FListening >= 0 ? FListening : FView->topPosition();
     const TProgress progress = FProgress();
     place.Percent = progress.Percent;
     // While the chapters are still being found the one noted last stands.

@@ -49,9 +49,18 @@ public:
     const QString& ChapterRule() const { return FShown.ChapterRule; }
     void SetChapterRule(const QString& rule);
 
+    // The sentence the voice is reading, which is the place while it reads
+    // (the page may be elsewhere); -1 when the voice is silent.
+    void SetListening(int position);
+
     // Notes the place reached in the book on show; written only when it
     // moved, so an idle reader's disk is left alone.
     void Note();
+
+signals:
+    // Another book, or the same one read anew, replaced the text; or the
+    // view was emptied.
+    void BookChanged();
 
 private:
     TLibrary* FLibrary;
@@ -60,4 +69,5 @@ private:
     bool FRemember = true;
     TBookPlace FShown;
     std::optional<TBookPlace> FNoted; // as last written, LastRead aside
+    int FListening = -1;
 };

@@ -36,6 +36,8 @@ public:
     void setViewFont(const QFont& font) override;
     void setFontColor(const QColor& color) override;
     void setBackColor(const QColor& color) override;
+    QColor fontColor() const override { return palette().color(QPalette::Text); }
+    QColor backColor() const override { return palette().color(QPalette::Base); }
     void setReadingLayout(const TReadingLayout& layout) override;
     QWidget* keyTarget() override;
     void attachScrollBar(QScrollBar* bar) override;

@@ -52,6 +52,8 @@ public:
     void setViewFont(const QFont& font) override;
     void setFontColor(const QColor& color) override;
     void setBackColor(const QColor& color) override;
+    QColor fontColor() const override { return FFontColor; }
+    QColor backColor() const override { return FBackColor; }
     void setReadingLayout(const TReadingLayout& layout) override;
     QWidget* keyTarget() override;
     void attachScrollBar(QScrollBar* bar) override;

@@ -68,6 +68,8 @@ public:
     virtual void setViewFont(const QFont& font) = 0;
     virtual void setFontColor(const QColor& color) = 0;
     virtual void setBackColor(const QColor& color) = 0;
+    virtual QColor fontColor() const = 0;
+    virtual QColor backColor() const = 0;
     // Line and paragraph spacing, margins and first-line indent; the
     // reading position stays where it was.
     virtual void setReadingLayout(const TReadingLayout& layout) = 0;
