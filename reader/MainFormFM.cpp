@@ -36,6 +36,7 @@
 #include "arx/widgets/Arxbaseui.h"
 #include "arx/widgets/Arxdynamicmenu.h"
 #include "bookmarks/Bookmake.h"
+#include "bookmarks/BookmarkPosition.h"
 #include "bookmarks/widgets/AddBookmarkFormFM.h"
 #include "bookmarks/widgets/BookmarkManagerFormFM.h"
 #include "download/widgets/BookDownloadFormFM.h"
@@ -55,6 +56,7 @@
 #include "reading/ChapterController.h"
 #include "reading/FindController.h"
 #include "reading/FullScreenController.h"
+#include "speech/widgets/ReadAloudController.h"
 #include "view/ChapterPanel.h"
 #include "view/ReadingLayout.h"
 #include "view/TextView.h"
@@ -95,39 +97,6 @@ void ProbeSite(TSiteProbe& Probe, const QString& Site)
     Probe.Running = true;
     Probe.Reachable = arx::CheckNetPass(Site);
     Probe.Running = false;
-}
-
-// A bookmark's position as the file keeps it: decimal digits with an
-// optional sign, fitting 32 bits, nothing else.
-int StrictPosition(const QString& text)
-{
-    const auto invalid = [&text] {
-        return std::runtime_error(QStringLiteral("“%1”不是有效的书签位置").arg(text).toStdString());
-    };
-    qsizetype i = 0;
-    const bool negative = !text.isEmpty() && text[0] == u'-';
-    if (!text.isEmpty() && (text[0] == u'-' || text[0] == u'+')) {
-        ++i;
-    }
-    if (i == text.size()) {
-        throw invalid();
-    }
-    qint64 value = 0;
-    for (; i < text.size(); ++i) {
-        const char16_t c = text[i].unicode();
-        if (c < u'0' || c > u'9') {
-            throw invalid();
-        }
-        value = value * 10 + (c - u'0');
-        if (value > qint64(std::numeric_limits<int>::max()) + 1) {
-            throw invalid();
-        }
-    }
-    value = negative ? -value : value;
-    if (value > std::numeric_limits<int>::max()) {
-        throw invalid();
-    }
-    return static_cast<int>(value);
 }
 
 // The history's books, the latest first, at their starts.
@@ -175,6 +144,7 @@ TMainForm::TMainForm(QWidget* parent)
     InitDisplay();
     TakeOverPlaces();
     ConnectShelf();
+    ConnectSpeech();
     RestoreWindowPlace();
     setAcceptDrops(true);
     auto* readingTimer = new QTimer(this);
@@ -282,6 +252,19 @@ void TMainForm::ConnectShelf()
         FLayoutSaveTimer->start();
     });
     connect(FPages, &TShellPages::ShelfShowing, FPlaces, &TPlaceController::Note);
+}
+
+// The voice reads the book on show: it silences auto-scroll, carries the
+// place along, and ends with the book.
+void TMainForm::ConnectSpeech()
+{
+    FSpeech = new TReadAloudController(
+        {ui.bsSkinRichEdit1, ui.BookChapters, ui.barReadAloud, ui.btnReadAloud, ui.acReadAloud, GetSpeechFileName()}, this);
+    connect(FSpeech, &TReadAloudController::Started, this, &TMainForm::StopAutoDisplay);
+    connect(FSpeech, &TReadAloudController::Moved, this, &TMainForm::UpdateReadingStatus);
+    connect(FSpeech, &TReadAloudController::Listening, FPlaces, &TPlaceController::SetListening);
+    connect(FPlaces, &TPlaceController::BookChanged, FSpeech, &TReadAloudController::Stop);
+    connect(FPages, &TShellPages::ShelfShowing, FSpeech, &TReadAloudController::Stop);
 }
 
 void TMainForm::ConnectChapterEvents()
@@ -783,7 +766,7 @@ void TMainForm::ArxDynamicMenuBookmarkLoad(QObject*)
     bookmarks.Load();
     for (int i = 0; i < bookmarks.FBook->Count(); ++i) {
         const TBaseBookmark* bookmark = bookmarks.FBook->Get(i);
-        const int position = StrictPosition(bookmark->Pos);
+        const int position = BookmarkPosition(bookmark->Pos);
         ArxDynamicMenuBookmark->Add(bookmark->Title)->setData(position);
     }
     FBookmarkMenuStale = false;

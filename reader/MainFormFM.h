@@ -13,6 +13,7 @@ class TArxDynamicMenu;
 class TChapterController;
 class TFindController;
 class TFullScreenController;
+class TReadAloudController;
 struct TSiteProbe;
 class TArxTextFile;
 class TDisplay;
@@ -69,6 +70,7 @@ private:
     void ConnectCommandEvents();
     void ConnectChapterEvents();
     void ConnectShelf();
+    void ConnectSpeech();
 
     void btnOpenClick();
     void btnHistoryClick();
@@ -137,6 +139,7 @@ private:
     TChapterController* FChapters = nullptr;
     TFindController* FFind = nullptr;
     TFullScreenController* FFullScreen = nullptr;
+    TReadAloudController* FSpeech = nullptr;
     QTimer* FLayoutSaveTimer = nullptr;
     // Shared with the probe's thread, which may outlive the window.
     std::shared_ptr<TSiteProbe> FSiteProbe;

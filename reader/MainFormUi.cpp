@@ -25,6 +25,7 @@
 #include "platform/widgets/FontDialog.h"
 #include "platform/widgets/OpenDialog.h"
 #include "reader/ReadingThemes.h"
+#include "speech/widgets/ReadingBar.h"
 #include "view/ChapterPanel.h"
 #include "view/ReadingLayout.h"
 #include "view/TextView.h"
@@ -172,6 +173,8 @@ QWidget* TMainFormUi::BuildReadingPage()
     cbbAutoDisplay->setCurrentIndex(0);
     btnChapters = MakeButton("目录", page);
     btnChapters->setCheckable(true);
+    btnReadAloud = MakeButton("朗读", page);
+    btnReadAloud->setToolTip(QStringLiteral("从选中处、光标处或本页开头读起（Ctrl+R）"));
 
     auto* grid = new QGridLayout(page);
     grid->setContentsMargins(6, 4, 6, 4);
@@ -181,6 +184,7 @@ QWidget* TMainFormUi::BuildReadingPage()
     grid->addWidget(btnHistory, 0, 1);
     grid->addWidget(btnBookmark, 0, 2);
     grid->addWidget(btnChartsetCode, 0, 3);
+    grid->addWidget(btnReadAloud, 0, 4);
     grid->addWidget(lblAutoScroll, 1, 0, 1, 1);
     grid->addWidget(lblAutoPage, 1, 1, 1, 1);
     grid->addWidget(edtAutoScroll, 2, 0);
@@ -195,6 +199,7 @@ QWidget* TMainFormUi::BuildReadingPage()
     QWidget::setTabOrder(edtAutoPage, btnChartsetCode);
     QWidget::setTabOrder(btnChartsetCode, cbbAutoDisplay);
     QWidget::setTabOrder(cbbAutoDisplay, btnChapters);
+    QWidget::setTabOrder(btnChapters, btnReadAloud);
     return page;
 }
 
@@ -295,6 +300,7 @@ QWidget* TMainFormUi::BuildReadingArea(QWidget* parent)
     splReading->setStretchFactor(1, 1);
     splReading->setCollapsible(1, false);
     splReading->setSizes({kChapterPanelWidth, kClientWidthHint});
+    barReadAloud = new TReadingBar(area);
     lblStatus = new QLabel(area);
     lblStatus->setContentsMargins(6, 1, 6, 1);
     lblStatus->setTextInteractionFlags(Qt::NoTextInteraction);
@@ -302,6 +308,7 @@ QWidget* TMainFormUi::BuildReadingArea(QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(splReading, 1);
+    layout->addWidget(barReadAloud);
     layout->addWidget(lblStatus);
     return area;
 }
@@ -367,6 +374,7 @@ void TMainFormUi::BuildKeys(QWidget* form)
     acPreviousChapter = key(QKeySequence(Qt::CTRL | Qt::Key_PageUp));
     acFullScreen = key(QKeySequence(Qt::Key_F11));
     acShelf = key(QKeySequence(Qt::CTRL | Qt::Key_L));
+    acReadAloud = key(QKeySequence(Qt::CTRL | Qt::Key_R));
     // Esc means nothing else to the window, but it should not swallow the
     // key while there is no full screen to leave.
     acLeaveFullScreen = key(QKeySequence(Qt::Key_Escape));

@@ -25,6 +25,7 @@ class TColorDialog;
 class TFindDialog;
 class TFontDialog;
 class TOpenDialog;
+class TReadingBar;
 class TTextView;
 
 // The main window's controls, as its form describes them: built once by
@@ -51,6 +52,7 @@ struct TMainFormUi {
     QPushButton* btnChartsetCode = nullptr;
     QComboBox* cbbAutoDisplay = nullptr;
     QPushButton* btnChapters = nullptr;
+    QPushButton* btnReadAloud = nullptr;
     // "显示"
     QPushButton* btnDispalyFont = nullptr;
     QPushButton* btnBackColor = nullptr;
@@ -87,11 +89,13 @@ struct TMainFormUi {
     TChapterPanel* pnlChapters = nullptr;
     TTextView* bsSkinRichEdit1 = nullptr;
     QScrollBar* bsSkinScrollBar1 = nullptr;
+    TReadingBar* barReadAloud = nullptr; // shown while the book is read aloud
     QLabel* lblStatus = nullptr;
 
     // Keys: Ctrl+O opens, Ctrl+F finds, F3 finds the next, Ctrl+PageDown
     // and Ctrl+PageUp go to the next and the previous chapter, F11 goes into
-    // and out of full screen, Esc out of it (enabled only there).
+    // and out of full screen, Esc out of it (enabled only there), Ctrl+R
+    // reads aloud.
     QAction* acOpen = nullptr;
     QAction* acFind = nullptr;
     QAction* acFindNext = nullptr;
@@ -99,6 +103,7 @@ struct TMainFormUi {
     QAction* acPreviousChapter = nullptr;
     QAction* acFullScreen = nullptr;
     QAction* acShelf = nullptr;
+    QAction* acReadAloud = nullptr;
     QAction* acLeaveFullScreen = nullptr;
 
     // Popup menus.

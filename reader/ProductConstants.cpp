@@ -44,6 +44,11 @@ QString GetLibraryFileName()
     return arx::GetDataPath() + QStringLiteral("Library.db");
 }
 
+QString GetSpeechFileName()
+{
+    return arx::GetDataPath() + QStringLiteral("Speech.ini");
+}
+
 QString GetChapterRulesFileName()
 {
     return arx::GetDataPath() + QStringLiteral("ChapterRules.txt");
@@ -52,5 +57,5 @@ QString GetChapterRulesFileName()
 QStringList DataFileNames()
 {
     return {QStringLiteral("Config.ini"), QStringLiteral("Bookmark.xml"), QStringLiteral("Reading.ini"),
-            QStringLiteral("ChapterRules.txt"), QStringLiteral("Library.db")};
+            QStringLiteral("ChapterRules.txt"), QStringLiteral("Library.db"), QStringLiteral("Speech.ini")};
 }

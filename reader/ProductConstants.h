@@ -38,6 +38,8 @@ QString GetConfigFileName();
 QString GetReadingFileName();
 // Full path of Library.db, the books and their places, in the data directory.
 QString GetLibraryFileName();
+// Full path of Speech.ini, how the reader listens, in the data directory.
+QString GetSpeechFileName();
 // The chapter rules, ours and the user's to edit.
 QString GetChapterRulesFileName();
 // The files the program keeps in its data directory.
