@@ -254,8 +254,8 @@ void TMainForm::ConnectShelf()
     connect(FPages, &TShellPages::ShelfShowing, FPlaces, &TPlaceController::Note);
 }
 
-// The voice reads the book on show: it silences auto-scroll, carries the
-// place along, and ends with the book.
+// The voice reads the book on show: it and auto-scroll silence each other,
+// it carries the place along, and it ends with the book.
 void TMainForm::ConnectSpeech()
 {
     FSpeech = new TReadAloudController(
@@ -265,6 +265,12 @@ void TMainForm::ConnectSpeech()
     connect(FSpeech, &TReadAloudController::Listening, FPlaces, &TPlaceController::SetListening);
     connect(FPlaces, &TPlaceController::BookChanged, FSpeech, &TReadAloudController::Stop);
     connect(FPages, &TShellPages::ShelfShowing, FSpeech, &TReadAloudController::Stop);
+    // The two would fight over the page: the later choice wins.
+    connect(ui.cbbAutoDisplay, &QComboBox::activated, FSpeech, [this](int mode) {
+        if (mode > 0) {
+            FSpeech->Stop();
+        }
+    });
 }
 
 void TMainForm::ConnectChapterEvents()

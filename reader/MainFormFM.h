@@ -45,6 +45,7 @@ public:
     TLibrary* Library() const { return FLibrary.get(); }
     TShelfPage* Shelf() const { return FShelf; }
     TShellPages* Pages() const { return FPages; }
+    TReadAloudController* Speech() const { return FSpeech; }
 
     // Opens a book as the open dialog and a drop do. A missing one is
     // reported and still enters the history; a folder, a device or a fifo

@@ -20,7 +20,7 @@ public:
     Q_ENUM(TProblem)
 
     // How long the service may take to come up, and to begin a sentence.
-    static constexpr int ConnectLimitMs = 15000;
+    static constexpr int ConnectLimitMs = 20000;
     static constexpr int AnswerLimitMs = 6000;
 
     explicit TSpeechEngine(QObject* parent = nullptr);

@@ -86,6 +86,11 @@ void TSpeechWorker::Say(int utterance, const QString& text)
     }
     FCurrent = utterance;
     FBegun = false;
+    // Cut off in so many words: the engine then says it is ready before it
+    // begins the new text, which is how the new text's start is known.
+    if (FSpeech->state() != QTextToSpeech::Ready) {
+        FSpeech->stop();
+    }
     FSpeech->say(text);
 }
 

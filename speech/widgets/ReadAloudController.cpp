@@ -121,6 +121,9 @@ void TReadAloudController::Start()
     }
     FCurrent = first;
     FFollowing = true;
+    if (!TReadAloudSettings::Exist(FParts.SettingsFile)) {
+        SaveSettings(); // the next session wakes the service early
+    }
     FStopAfterSentence = false;
     FParts.Bar->SetPaused(false);
     FParts.Bar->SetAway(false);

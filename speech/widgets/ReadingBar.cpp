@@ -23,13 +23,16 @@ TReadingBar::TReadingBar(QWidget* parent)
     layout->addWidget(new QLabel(QStringLiteral("语速"), this));
     FRate = new QSlider(Qt::Horizontal, this);
     FRate->setRange(TReadAloudSettings::SlowestRate, TReadAloudSettings::FastestRate);
-    FRate->setFixedWidth(110);
+    FRate->setFixedWidth(90);
     FRate->setFocusPolicy(Qt::NoFocus);
     layout->addWidget(FRate);
     FVoice = new QComboBox(this);
     FVoice->setToolTip(QStringLiteral("语音"));
     FVoice->setFocusPolicy(Qt::NoFocus);
-    FVoice->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    // Voice names run long ("Chinese (Mandarin, latin as English)"); the bar
+    // must still fit the window's smallest width.
+    FVoice->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    FVoice->setMinimumContentsLength(14);
     layout->addWidget(FVoice);
     FTimer = AddButton(QString(), QStringLiteral("到时停止朗读"));
     FTimer->setPopupMode(QToolButton::InstantPopup);

@@ -71,20 +71,26 @@ TEST_F(SpeechEngineTest, SpeaksEachTextInTurnWithAMandarinVoiceAndRealSound)
     EXPECT_GT(PeakOf(sound), 2000) << "the sink heard a voice, not silence";
 }
 
-TEST_F(SpeechEngineTest, AStoppedTextNeverFinishesAndTheNextOneIsSpoken)
+TEST_F(SpeechEngineTest, ACutOffTextNeverFinishesAndTheNextOneIsSpoken)
 {
     const auto engine = ReadyEngine();
-    QSignalSpy started(engine.get(), &TSpeechEngine::Started);
-    QSignalSpy finished(engine.get(), &TSpeechEngine::Finished);
-    const int cut = engine->Say(QStringLiteral("这是一个很长的句子，说到一半就会被停下来，后面的部分不会再读出来，读者按下了停止。"));
-    ASSERT_TRUE(WaitFor([&] { return started.size() == 1; }, kSentenceMs));
-    engine->Stop();
-    const int next = engine->Say(QStringLiteral("下一句。"));
-    ASSERT_TRUE(WaitFor([&] { return finished.size() == 1; }, kSentenceMs));
-    EXPECT_EQ(finished.at(0).at(0).toInt(), next);
-    EXPECT_NE(next, cut);
-    for (const QList<QVariant>& end : finished) {
-        EXPECT_NE(end.at(0).toInt(), cut);
+    const QString longText = QStringLiteral("这是一个很长的句子，说到一半就会被停下来，后面的部分不会再读出来，读者按下了停止。");
+    // Stopped, then another text; and a text said over the one being said.
+    for (const bool stopFirst : {true, false}) {
+        QSignalSpy started(engine.get(), &TSpeechEngine::Started);
+        QSignalSpy finished(engine.get(), &TSpeechEngine::Finished);
+        const int cut = engine->Say(longText);
+        ASSERT_TRUE(WaitFor([&] { return started.size() == 1; }, kSentenceMs));
+        if (stopFirst) {
+            engine->Stop();
+        }
+        const int next = engine->Say(QStringLiteral("下一句。"));
+        ASSERT_TRUE(WaitFor([&] { return finished.size() == 1; }, kSentenceMs)) << stopFirst;
+        EXPECT_EQ(finished.at(0).at(0).toInt(), next);
+        EXPECT_EQ(started.size(), 2);
+        WaitFor([] { return false; }, 300);
+        EXPECT_EQ(finished.size(), 1) << "the text cut off never finishes";
+        EXPECT_NE(next, cut);
     }
 }
 
