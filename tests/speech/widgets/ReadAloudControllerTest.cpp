@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -155,6 +156,13 @@ TEST_F(ReadAloudControllerTest, ReadsOnFromTheCaretMarkingEachSentenceAndTurning
     EXPECT_GE(current.Start, view->topPosition());
     EXPECT_LE(current.End(), view->bottomPosition());
     EXPECT_GT(view->topPosition(), start - 20);
+    const QImage shown = view->viewport()->grab().toImage();
+    const QColor mark = TReadAloudController::MarkColor(view->backColor());
+    bool marked = false;
+    for (int y = 0; y < shown.height() && !marked; ++y) {
+        marked = shown.pixelColor(shown.width() / 8, y).rgb() == mark.rgb();
+    }
+    EXPECT_TRUE(marked) << "the sentence is marked on the page";
     button->click();
     EXPECT_FALSE(controller->Reading());
     EXPECT_FALSE(bar->isVisible());
