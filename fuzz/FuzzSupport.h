@@ -21,6 +21,17 @@ inline void require(bool condition, const char* what)
     }
 }
 
+// A book's text from the input: UTF-16LE after a byte-order mark, so stray
+// surrogates come too; UTF-8 otherwise.
+inline QString bookText(const QByteArray& bytes)
+{
+    if (bytes.startsWith("\xff\xfe")) {
+        const QByteArray units = bytes.mid(2);
+        return QString::fromUtf16(reinterpret_cast<const char16_t*>(units.constData()), units.size() / 2);
+    }
+    return QString::fromUtf8(bytes);
+}
+
 // A folder for the whole run, removed when the run ends normally.
 inline QString scratchFolder()
 {

@@ -22,6 +22,7 @@ namespace {
 constexpr int kMaxRules = 6;
 constexpr qsizetype kMaxBookBytes = 8 * 1024;
 
+using fuzz::bookText;
 using fuzz::require;
 
 struct Line {
@@ -153,15 +154,6 @@ void checkFinder(const TChapterRules& parsed, const QString& text)
                                         [&chosen](const TChapterRule& rule) { return rule.Name == chosen.Name; });
         require(all.Chapters == headingsOf(*first, lines), "the chosen rule's headings");
     }
-}
-
-QString bookText(const QByteArray& bytes)
-{
-    if (bytes.startsWith("\xff\xfe")) {
-        const QByteArray units = bytes.mid(2);
-        return QString::fromUtf16(reinterpret_cast<const char16_t*>(units.constData()), units.size() / 2);
-    }
-    return QString::fromUtf8(bytes);
 }
 
 } // namespace
