@@ -101,14 +101,11 @@ void TReadAloudController::Toggle()
 
 int TReadAloudController::StartPosition() const
 {
+    // A selection counts wherever it is; the caret only while it is in sight,
+    // as one left behind pages ago is not where the reader is.
     const TTextView* view = FParts.View;
-    if (!view->selectedText().isEmpty()) {
-        return view->selStart();
-    }
-    if (!view->caretRect().isNull()) {
-        return view->selStart();
-    }
-    return view->topPosition();
+    const bool pointed = !view->selectedText().isEmpty() || !view->caretRect().isNull();
+    return pointed ? view->selStart() : view->topPosition();
 }
 
 void TReadAloudController::Start()
@@ -147,7 +144,6 @@ void TReadAloudController::Stop()
     if (!Reading()) {
         return;
     }
-    const bool wasReading = FCurrent.Valid();
     FState = TState::Idle;
     FEngine->Stop();
     FSleepTimer->stop();
@@ -158,9 +154,7 @@ void TReadAloudController::Stop()
     FSentences.reset();
     FCurrent = {};
     FMarked = {};
-    if (wasReading) {
-        emit Listening(-1);
-    }
+    emit Listening(-1);
     emit Stopped();
 }
 
@@ -354,15 +348,16 @@ bool TReadAloudController::TimeToStop(const TSentence& next) const
         return true;
     }
     const TBookChapters* chapters = FParts.Chapters;
-    return FSettings.Timer == TReadAloudSettings::ChapterEnd && chapters && !chapters->Chapters().isEmpty() &&
-           chapters->ChapterAt(next.Start) != FStopChapter;
+    // The chapter boundary the voice is about to cross, whichever chapter
+    // it began in: the chapters may have been found only since.
+    return FSettings.Timer == TReadAloudSettings::ChapterEnd && chapters &&
+           chapters->ChapterAt(next.Start) != chapters->ChapterAt(FCurrent.Start);
 }
 
 void TReadAloudController::StartTimer()
 {
     FSleepTimer->stop();
     FStopAfterSentence = false;
-    FStopChapter = FParts.Chapters ? FParts.Chapters->ChapterAt(FCurrent.Start) : -1;
     if (FSettings.Timer > 0) {
         FSleepTimer->start(FSettings.Timer * FMinuteMs);
         FSleepClock.start();

@@ -112,5 +112,4 @@ private:
     QElapsedTimer FSleepClock;
     int FMinuteMs = 60000;
     bool FStopAfterSentence = false;
-    int FStopChapter = -1;
 };

@@ -214,13 +214,17 @@ TEST_F(ReadAloudControllerTest, ReadsAcrossAChapterUnlessTheTimerSaysTheChapterE
     EXPECT_TRUE(Reached(reached).contains(heading)) << "the heading is read as a sentence of its own";
     controller->Stop();
 
+    // The chapters are found again only after the voice began.
     controller->SetTimer(TReadAloudSettings::ChapterEnd);
     view->setTopPosition(Position(QStringLiteral("第29行")));
+    chapters.Clear();
     reached.clear();
     QSignalSpy stopped(controller.get(), &TReadAloudController::Stopped);
     key.trigger();
+    chapters.Scan(view->text(), QString());
     ASSERT_TRUE(WaitFor([&] { return stopped.size() == 1; }, 3 * kSentenceMs));
     EXPECT_EQ(bar->TimerButton()->text(), QStringLiteral("定时：本章结束"));
+    EXPECT_TRUE(Reached(reached).contains(lastLine)) << "the chapter was read to its end";
     for (const int position : Reached(reached)) {
         EXPECT_LT(position, heading) << "nothing of the next chapter was read";
     }
