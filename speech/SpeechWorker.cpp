@@ -63,8 +63,11 @@ void TSpeechWorker::Connect()
     // Blocks while the service starts and lists its voices.
     FSpeech = std::make_unique<QTextToSpeech>(QStringLiteral("speechd"));
     if (FSpeech->state() == QTextToSpeech::Error) {
+        // A service with no synthesizer to speak through says so as a
+        // configuration error: what is missing then is a voice.
+        const bool noSynthesizer = FSpeech->errorReason() == QTextToSpeech::ErrorReason::Configuration;
         FSpeech.reset();
-        emit NoService();
+        noSynthesizer ? emit NoVoice() : emit NoService();
         return;
     }
     FVoices = FSpeech->availableVoices();

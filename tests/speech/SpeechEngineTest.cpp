@@ -109,6 +109,18 @@ TEST(SpeechEngineProblemTest, AMissingServiceIsToldQuickly)
     EXPECT_TRUE(TSpeechEngine::ProblemText(TSpeechEngine::TProblem::NoService).contains(QStringLiteral("speech-dispatcher")));
 }
 
+TEST(SpeechEngineProblemTest, AServiceWithoutAVoiceAsksForOne)
+{
+    const SpeechService voiceless(false);
+    ASSERT_TRUE(voiceless.Running()) << voiceless.Error().toStdString();
+    TSpeechEngine engine;
+    QSignalSpy failed(&engine, &TSpeechEngine::Failed);
+    engine.Start();
+    ASSERT_TRUE(WaitFor([&] { return failed.size() == 1; }, kConnectMs));
+    EXPECT_EQ(failed.at(0).at(0).value<TSpeechEngine::TProblem>(), TSpeechEngine::TProblem::NoVoice);
+    EXPECT_TRUE(TSpeechEngine::ProblemText(TSpeechEngine::TProblem::NoVoice).contains(QStringLiteral("espeak-ng")));
+}
+
 TEST(SpeechEngineProblemTest, AServiceThatNeverAnswersIsToldWithoutHoldingTheCaller)
 {
     QTemporaryDir dir;

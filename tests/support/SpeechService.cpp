@@ -22,9 +22,9 @@ bool WaitForFile(const QString& path)
 
 } // namespace
 
-SpeechService::SpeechService()
+SpeechService::SpeechService(bool withVoices)
 {
-    if (!StartSound() || !StartSpeech()) {
+    if (!StartSound() || !StartSpeech(withVoices)) {
         return;
     }
     UseAddress(Address());
@@ -89,7 +89,7 @@ bool SpeechService::StartSound()
     return true;
 }
 
-bool SpeechService::StartSpeech()
+bool SpeechService::StartSpeech(bool withVoices)
 {
     const QString server = QStandardPaths::findExecutable(QStringLiteral("speech-dispatcher"));
     const QString module = QStringLiteral("/etc/speech-dispatcher/modules/espeak-ng.conf");
@@ -109,9 +109,9 @@ bool SpeechService::StartSpeech()
     conf.write("LogLevel 3\n"
                "LogDir \"" + QFile::encodeName(Path(QStringLiteral("speechd-log"))) + "\"\n"
                "AudioOutputMethod \"pulse\"\n"
-               "DefaultModule espeak-ng\n"
-               "AddModule \"espeak-ng\" \"sd_espeak-ng\" \"espeak-ng.conf\"\n"
                "DefaultLanguage \"zh\"\n");
+    conf.write(withVoices ? "DefaultModule espeak-ng\nAddModule \"espeak-ng\" \"sd_espeak-ng\" \"espeak-ng.conf\"\n"
+                          : "DefaultModule dummy\nAddModule \"dummy\" \"sd_dummy\" \"\"\n");
     conf.close();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("HOME"), FDir.path());

@@ -12,7 +12,9 @@
 // lives, the process's speech clients reach it and nothing else.
 class SpeechService {
 public:
-    SpeechService();
+    // Without voices, the service has only speech-dispatcher's dummy
+    // output, which no speech client counts as a synthesizer.
+    explicit SpeechService(bool withVoices = true);
     ~SpeechService();
     SpeechService(const SpeechService&) = delete;
     SpeechService& operator=(const SpeechService&) = delete;
@@ -32,7 +34,7 @@ public:
 
 private:
     bool StartSound();
-    bool StartSpeech();
+    bool StartSpeech(bool withVoices);
     QString Path(const QString& name) const;
 
     QTemporaryDir FDir;
