@@ -75,6 +75,7 @@ void TSpeechEngine::Start()
 
 void TSpeechEngine::SetVoice(const QString& name)
 {
+    FWantedVoice = name;
     FVoice = FVoices.contains(name) ? name : FVoices.value(0);
     if (IsReady()) {
         QMetaObject::invokeMethod(FWorker, [worker = FWorker, voice = FVoice] { worker->SetVoice(voice); });
@@ -132,7 +133,7 @@ void TSpeechEngine::Connected(const QStringList& voices)
     FConnectTimer->stop();
     FState = TState::Ready;
     FVoices = voices;
-    SetVoice(FVoice);
+    SetVoice(FWantedVoice);
     SetRate(FRate);
     emit Ready();
 }

@@ -74,6 +74,8 @@ private:
     QTimer* FAnswerTimer;
     QStringList FVoices;
     QString FVoice;
+    // As asked for, perhaps before the voices were known.
+    QString FWantedVoice;
     double FRate = 0;
     int FLastUtterance = 0;
     int FAwaited = 0; // said, not yet begun

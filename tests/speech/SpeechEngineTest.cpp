@@ -25,10 +25,12 @@ protected:
         SpeechService::UseAddress(Service->Address());
     }
 
-    // An engine talking to the test's service at its fastest pace.
-    static std::unique_ptr<TSpeechEngine> ReadyEngine()
+    // An engine talking to the test's service at its fastest pace, with the
+    // voice asked for before it knew its voices.
+    static std::unique_ptr<TSpeechEngine> ReadyEngine(const QString& voice = QString())
     {
         auto engine = std::make_unique<TSpeechEngine>();
+        engine->SetVoice(voice);
         engine->SetRate(1.0);
         engine->Start();
         EXPECT_TRUE(WaitFor([&] { return engine->IsReady(); }, kConnectMs));
@@ -73,7 +75,9 @@ TEST_F(SpeechEngineTest, SpeaksEachTextInTurnWithAMandarinVoiceAndRealSound)
 
 TEST_F(SpeechEngineTest, ACutOffTextNeverFinishesAndTheNextOneIsSpoken)
 {
-    const auto engine = ReadyEngine();
+    const QString pinyin = QStringLiteral("Chinese (Mandarin, latin as Pinyin)");
+    const auto engine = ReadyEngine(pinyin);
+    EXPECT_EQ(engine->Voice(), pinyin) << "a voice chosen in an earlier session";
     const QString longText = QStringLiteral("这是一个很长的句子，说到一半就会被停下来，后面的部分不会再读出来，读者按下了停止。");
     // Stopped, then another text; and a text said over the one being said.
     for (const bool stopFirst : {true, false}) {
