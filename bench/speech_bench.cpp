@@ -62,7 +62,7 @@ constexpr int ColdRounds = 1;
 constexpr int PauseRounds = 5;
 constexpr int PageTurns = 200;
 
-constexpr int SampleRate = 16000;
+constexpr int SampleRate = SpeechService::RecordingRate;
 // About -40 dBFS. The null sink plays zeros between utterances and espeak-ng
 // fades to well under this between words, so only a voice passes it.
 constexpr int SoundLevel = 300;
@@ -129,9 +129,7 @@ public:
     TSinkRecording()
     {
         QObject::connect(&FParec, &QProcess::readyReadStandardOutput, &FParec, [this] { Read(); });
-        FParec.start(QStringLiteral("parec"), {QStringLiteral("--device=reader.monitor"), QStringLiteral("--format=s16le"),
-                                               QStringLiteral("--rate=16000"), QStringLiteral("--channels=1"),
-                                               QStringLiteral("--latency-msec=20")});
+        FParec.start(QStringLiteral("parec"), SpeechService::RecorderArguments());
         FParec.waitForStarted(5000);
     }
     ~TSinkRecording()
@@ -175,9 +173,7 @@ public:
     qsizetype Count() const { return FSamples.size() / 2; }
     bool Loud(qsizetype index) const
     {
-        const auto sample = static_cast<qint16>(static_cast<quint8>(FSamples[2 * index]) |
-                                                (static_cast<quint8>(FSamples[2 * index + 1]) << 8));
-        return std::abs(int(sample)) > SoundLevel;
+        return std::abs(SampleAt(FSamples, index)) > SoundLevel;
     }
 
     // When the first sound at or after `ms` sounded; negative while none

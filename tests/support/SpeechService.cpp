@@ -130,12 +130,17 @@ bool SpeechService::StartSpeech(bool withVoices)
     return true;
 }
 
+QStringList SpeechService::RecorderArguments()
+{
+    return {QStringLiteral("--device=reader.monitor"), QStringLiteral("--format=s16le"),
+            QStringLiteral("--rate=%1").arg(RecordingRate), QStringLiteral("--channels=1"),
+            QStringLiteral("--latency-msec=20")};
+}
+
 void SpeechService::StartRecording()
 {
     FRecorder = std::make_unique<QProcess>();
-    FRecorder->start(QStringLiteral("parec"), {QStringLiteral("--device=reader.monitor"), QStringLiteral("--format=s16le"),
-                                              QStringLiteral("--rate=16000"), QStringLiteral("--channels=1"),
-                                              QStringLiteral("--latency-msec=20")});
+    FRecorder->start(QStringLiteral("parec"), RecorderArguments());
     FRecorder->waitForStarted(kStartLimitMs);
 }
 
@@ -151,12 +156,16 @@ QByteArray SpeechService::StopRecording()
     return samples;
 }
 
+int SampleAt(const QByteArray& samples, qsizetype index)
+{
+    return static_cast<qint16>(static_cast<quint8>(samples[2 * index]) | (static_cast<quint8>(samples[2 * index + 1]) << 8));
+}
+
 int PeakOf(const QByteArray& samples)
 {
     int peak = 0;
-    for (qsizetype i = 0; i + 1 < samples.size(); i += 2) {
-        const auto sample = static_cast<qint16>(static_cast<quint8>(samples[i]) | (static_cast<quint8>(samples[i + 1]) << 8));
-        peak = std::max(peak, std::abs(int(sample)));
+    for (qsizetype i = 0; i < samples.size() / 2; ++i) {
+        peak = std::max(peak, std::abs(SampleAt(samples, i)));
     }
     return peak;
 }

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <memory>
 
@@ -23,8 +24,11 @@ public:
     bool Running() const { return FError.isEmpty(); }
     const QString& Error() const { return FError; }
 
-    // Records what the sink plays, as 16 kHz mono 16-bit samples.
+    // Records what the sink plays, as RecordingRate mono 16-bit samples.
+    static constexpr int RecordingRate = 16000;
     void StartRecording();
+    // The recorder's command line, for a caller that reads it as it plays.
+    static QStringList RecorderArguments();
     QByteArray StopRecording();
 
     // Points the process's speech clients at `address` ("unix_socket:…"),
@@ -44,5 +48,7 @@ private:
     QString FError;
 };
 
+// Sample `index` of recorded little-endian 16-bit samples.
+int SampleAt(const QByteArray& samples, qsizetype index);
 // The loudest sample of recorded 16-bit samples, 0 to 32767.
 int PeakOf(const QByteArray& samples);
