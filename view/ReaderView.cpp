@@ -21,6 +21,7 @@
 #include <stdexcept>
 
 #include "view/BlockDecorations.h"
+#include "view/ViewKeys.h"
 #include "view/text/TextSearch.h"
 
 namespace {
@@ -32,41 +33,6 @@ constexpr int WheelFrameMs = 16;
 // What margins leave at least for the text, in pixels.
 constexpr int MinTextWidth = 48;
 constexpr int DragScrollMs = 30;
-
-bool isPrintable(const QString& text)
-{
-    return !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) {
-        return c.isPrint() || c.isSurrogate() || c == QLatin1Char('\t');
-    });
-}
-
-// Keys the view acts on without Ctrl or Alt: typing, editing, moving.
-bool isViewKey(const QKeyEvent& event)
-{
-    if (event.modifiers() & (Qt::AltModifier | Qt::MetaModifier)) {
-        return false;
-    }
-    switch (event.key()) {
-    case Qt::Key_Left:
-    case Qt::Key_Right:
-    case Qt::Key_Up:
-    case Qt::Key_Down:
-    case Qt::Key_Home:
-    case Qt::Key_End:
-        return true;
-    case Qt::Key_PageUp:
-    case Qt::Key_PageDown:
-        // With Ctrl they go from chapter to chapter, which the window knows.
-        return !(event.modifiers() & Qt::ControlModifier);
-    case Qt::Key_Backspace:
-    case Qt::Key_Delete:
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        return !(event.modifiers() & Qt::ControlModifier);
-    default:
-        return !(event.modifiers() & Qt::ControlModifier) && isPrintable(event.text());
-    }
-}
 
 } // namespace
 
@@ -712,7 +678,7 @@ bool TReaderView::handleEditing(QKeyEvent* event)
         return false;
     }
     const QString typed = event->text();
-    if (!isPrintable(typed)) {
+    if (!IsPrintableText(typed)) {
         return false;
     }
     replaceSelection(typed);
@@ -729,7 +695,7 @@ bool TReaderView::event(QEvent* event)
         // has the focus; Ctrl+C copies the same selection either way.
         auto* key = static_cast<QKeyEvent*>(event);
         if (key == QKeySequence::Copy || key == QKeySequence::Cut || key == QKeySequence::Paste
-            || key == QKeySequence::SelectAll || isViewKey(*key)) {
+            || key == QKeySequence::SelectAll || IsViewKey(*key)) {
             event->accept();
             return true;
         }
@@ -739,14 +705,7 @@ bool TReaderView::event(QEvent* event)
 
 void TReaderView::paintEvent(QPaintEvent* event)
 {
-    if (FLayouts.realignPending()) {
-        // Nothing holds a layout between events: the blocks that must
-        // follow their paragraph's lines are laid out again, the top line
-        // staying where it was.
-        const TTextAnchor anchor = FPosition.anchor();
-        FLayouts.realign();
-        FPosition.restore(anchor);
-    }
+    settleLayouts();
     QPainter painter(viewport());
     const QRect clip = event->rect();
     painter.fillRect(clip, FBackColor);
@@ -760,6 +719,25 @@ void TReaderView::paintEvent(QPaintEvent* event)
         y += blockHeight;
     }
     painter.end();
+    afterPaint();
+}
+
+bool TReaderView::settleLayouts()
+{
+    if (!FLayouts.realignPending()) {
+        return false;
+    }
+    // Nothing holds a layout between events: the blocks that must follow
+    // their paragraph's lines are laid out again, the top line staying
+    // where it was.
+    const TTextAnchor anchor = FPosition.anchor();
+    FLayouts.realign();
+    FPosition.restore(anchor);
+    return true;
+}
+
+void TReaderView::afterPaint()
+{
     FLayouts.trim();
     if (FWarmFromTop) {
         // From the page on show, which may be a remembered place set after

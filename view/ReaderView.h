@@ -90,7 +90,18 @@ protected:
     void inputMethodEvent(QInputMethodEvent* event) override;
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 
-private:
+protected:
+    // The paged view builds on the same text, layouts and caret; what
+    // follows is shared with it.
+
+    // Lays out again the blocks that must follow their paragraph's lines;
+    // true when it did, which may move lines. Paints call it first.
+    bool settleLayouts();
+    // What every paint leaves behind: the cache trimmed, the glyphs warmed
+    // from the place on show, the scroll bar and the estimates brought up
+    // to date.
+    void afterPaint();
+
     // Scrolling.
     void onScrollBarValueChanged(int value);
     void syncScrollBar();
