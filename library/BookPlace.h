@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
+#include <vector>
 
 // Where a book was left: the first character at the top of the view, the
 // encoding and chapter rule the reader chose for it, the file as it was
@@ -28,3 +30,7 @@ struct TBookPlace {
 
 // The absolute, cleaned path under which a book's place is kept.
 QString BookKey(const QString& fileName);
+
+// The books of a recent-files list (the oldest first) at their starts,
+// the latest first.
+std::vector<TBookPlace> PlacesAtStart(const QStringList& history);

@@ -56,6 +56,7 @@
 #include "reading/ChapterController.h"
 #include "reading/FindController.h"
 #include "reading/FullScreenController.h"
+#include "paging/PagingController.h"
 #include "speech/widgets/ReadAloudController.h"
 #include "view/ChapterPanel.h"
 #include "view/ReadingLayout.h"
@@ -97,18 +98,6 @@ void ProbeSite(TSiteProbe& Probe, const QString& Site)
     Probe.Running = true;
     Probe.Reachable = arx::CheckNetPass(Site);
     Probe.Running = false;
-}
-
-// The history's books, the latest first, at their starts.
-std::vector<TBookPlace> HistoryPlaces(const QStringList& history)
-{
-    std::vector<TBookPlace> places(history.size());
-    std::transform(history.rbegin(), history.rend(), places.begin(), [](const QString& name) {
-        TBookPlace place;
-        place.FileName = name;
-        return place;
-    });
-    return places;
 }
 
 } // namespace
@@ -232,6 +221,11 @@ void TMainForm::ConnectDisplayEvents()
     connect(ui.btnFullScreen, &QPushButton::clicked, FFullScreen, &TFullScreenController::Toggle);
     connect(ui.acFullScreen, &QAction::triggered, FFullScreen, &TFullScreenController::Toggle);
     connect(FFullScreen, &TFullScreenController::Left, this, &TMainForm::UpdateReadingStatus);
+    FPaging = new TPagingController({ui.bsSkinRichEdit1, ui.BookChapters, ui.cbbPageMode, ui.chkPageAnimation,
+                                     ui.chkChapterPage, ui.cbbAutoDisplay, GetPagingFileName()},
+                                    this);
+    connect(FPaging, &TPagingController::PageChanged, this, &TMainForm::UpdateReadingStatus);
+    connect(FPaging, &TPagingController::ScrollingUnavailable, this, &TMainForm::StopAutoDisplay);
     connect(ui.cbbAutoDisplay, &QComboBox::activated, this, &TMainForm::cbbAutoDisplayChange);
     connect(ui.edtAutoScroll, &QSpinBox::valueChanged, this, &TMainForm::edtAutoScrollChange);
     connect(ui.edtAutoPage, &QSpinBox::valueChanged, this, &TMainForm::edtAutoPageChange);
@@ -542,7 +536,7 @@ void TMainForm::TakeOverPlaces()
     }
     if (FLibrary->Rebuilt()) {
         const QStringList history = FFileHistory->GetList();
-        FLibrary->TakeOver(HistoryPlaces(history), QFileInfo(GetConfigFileName()).lastModified().toMSecsSinceEpoch());
+        FLibrary->TakeOver(PlacesAtStart(history), QFileInfo(GetConfigFileName()).lastModified().toMSecsSinceEpoch());
         // Said once the window is up; the book opens meanwhile.
         QTimer::singleShot(0, this, [this] { arx::HintBox(FLibrary->Notice(), HintCaption, this); });
     }
@@ -661,7 +655,8 @@ void TMainForm::UpdateReadingStatus()
     const TPlaceController::TProgress progress = ReadingProgress();
     const QString where =
         progress.Chapter.isEmpty() ? QFileInfo(FPlaces->ShownFile()).completeBaseName() : progress.Chapter;
-    ui.lblStatus->setText(QStringLiteral("%1    %2%").arg(where).arg(progress.Percent, 0, 'f', 1));
+    const QString page = FPaging->PageText().isEmpty() ? QString() : FPaging->PageText() + QStringLiteral("    ");
+    ui.lblStatus->setText(QStringLiteral("%1    %2%3%").arg(where, page, QString::number(progress.Percent, 'f', 1)));
 }
 
 TPlaceController::TProgress TMainForm::ReadingProgress() const

@@ -13,6 +13,7 @@ class TArxDynamicMenu;
 class TChapterController;
 class TFindController;
 class TFullScreenController;
+class TPagingController;
 class TReadAloudController;
 struct TSiteProbe;
 class TArxTextFile;
@@ -46,6 +47,7 @@ public:
     TShelfPage* Shelf() const { return FShelf; }
     TShellPages* Pages() const { return FPages; }
     TReadAloudController* Speech() const { return FSpeech; }
+    TPagingController* Paging() const { return FPaging; }
 
     // Opens a book as the open dialog and a drop do. A missing one is
     // reported and still enters the history; a folder, a device or a fifo
@@ -141,6 +143,7 @@ private:
     TFindController* FFind = nullptr;
     TFullScreenController* FFullScreen = nullptr;
     TReadAloudController* FSpeech = nullptr;
+    TPagingController* FPaging = nullptr;
     QTimer* FLayoutSaveTimer = nullptr;
     // Shared with the probe's thread, which may outlive the window.
     std::shared_ptr<TSiteProbe> FSiteProbe;

@@ -230,6 +230,14 @@ QWidget* TMainFormUi::BuildDisplayPage()
     lblLeftMargin = MakeLabel("左边距", edtLeftMargin, page);
     edtRightMargin = MakeMarginField(page);
     lblRightMargin = MakeLabel("右边距", edtRightMargin, page);
+    cbbPageMode = new QComboBox(page);
+    cbbPageMode->addItems({QStringLiteral("滚动"), QStringLiteral("单页"), QStringLiteral("双页")});
+    cbbPageMode->setToolTip(QStringLiteral("双页：窗口够宽时两页并排"));
+    lblPageMode = MakeLabel("阅读方式", cbbPageMode, page);
+    chkPageAnimation = new QCheckBox(QStringLiteral("翻页动画"), page);
+    chkPageAnimation->setChecked(true);
+    chkChapterPage = new QCheckBox(QStringLiteral("章节另起一页"), page);
+    chkChapterPage->setChecked(true);
 
     // Three rows, as on the reading page, so the band keeps its height:
     // colours and the window, then the lines, then the page's edges and
@@ -255,7 +263,11 @@ QWidget* TMainFormUi::BuildDisplayPage()
     grid->addWidget(edtRightMargin, 2, 3);
     grid->addWidget(chkRememberPlace, 2, 4, 1, 2);
     grid->addWidget(chkStatusLine, 2, 6, 1, 2);
-    grid->setColumnStretch(8, 1);
+    grid->addWidget(lblPageMode, 0, 8);
+    grid->addWidget(cbbPageMode, 0, 9);
+    grid->addWidget(chkPageAnimation, 1, 8, 1, 2);
+    grid->addWidget(chkChapterPage, 2, 8, 1, 2);
+    grid->setColumnStretch(10, 1);
     grid->setRowStretch(3, 1);
 
     QWidget::setTabOrder(btnDispalyFont, btnBackColor);
@@ -269,6 +281,9 @@ QWidget* TMainFormUi::BuildDisplayPage()
     QWidget::setTabOrder(edtLeftMargin, edtRightMargin);
     QWidget::setTabOrder(edtRightMargin, chkRememberPlace);
     QWidget::setTabOrder(chkRememberPlace, chkStatusLine);
+    QWidget::setTabOrder(chkStatusLine, cbbPageMode);
+    QWidget::setTabOrder(cbbPageMode, chkPageAnimation);
+    QWidget::setTabOrder(chkPageAnimation, chkChapterPage);
     return page;
 }
 

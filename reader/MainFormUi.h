@@ -71,6 +71,12 @@ struct TMainFormUi {
     QLabel* lblRightMargin = nullptr;
     QSpinBox* edtRightMargin = nullptr;
     QCheckBox* chkFirstLineIndent = nullptr;
+    // 阅读方式: scroll, one page or two; the slide as a page turns; each
+    // chapter on a new page.
+    QLabel* lblPageMode = nullptr;
+    QComboBox* cbbPageMode = nullptr;
+    QCheckBox* chkPageAnimation = nullptr;
+    QCheckBox* chkChapterPage = nullptr;
     // "搜索"
     QPushButton* btnFind = nullptr;
     QPushButton* btnDownloadBook = nullptr;

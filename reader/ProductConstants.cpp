@@ -49,6 +49,11 @@ QString GetSpeechFileName()
     return arx::GetDataPath() + QStringLiteral("Speech.ini");
 }
 
+QString GetPagingFileName()
+{
+    return arx::GetDataPath() + QStringLiteral("Paging.ini");
+}
+
 QString GetChapterRulesFileName()
 {
     return arx::GetDataPath() + QStringLiteral("ChapterRules.txt");
@@ -57,5 +62,6 @@ QString GetChapterRulesFileName()
 QStringList DataFileNames()
 {
     return {QStringLiteral("Config.ini"), QStringLiteral("Bookmark.xml"), QStringLiteral("Reading.ini"),
-            QStringLiteral("ChapterRules.txt"), QStringLiteral("Library.db"), QStringLiteral("Speech.ini")};
+            QStringLiteral("ChapterRules.txt"), QStringLiteral("Library.db"), QStringLiteral("Speech.ini"),
+            QStringLiteral("Paging.ini")};
 }

@@ -40,6 +40,8 @@ QString GetReadingFileName();
 QString GetLibraryFileName();
 // Full path of Speech.ini, how the reader listens, in the data directory.
 QString GetSpeechFileName();
+// Full path of Paging.ini, scroll or pages, in the data directory.
+QString GetPagingFileName();
 // The chapter rules, ours and the user's to edit.
 QString GetChapterRulesFileName();
 // The files the program keeps in its data directory.

@@ -1,6 +1,6 @@
 #include "view/TextViewFactory.h"
 
-#include "view/ReaderView.h"
+#include "view/PagedView.h"
 
 namespace {
 
@@ -17,7 +17,7 @@ TTextView* CreateTextView(QWidget* parent)
     if (Maker()) {
         return Maker()(parent);
     }
-    return new TReaderView(parent);
+    return new TPagedView(parent);
 }
 
 void SetTextViewMaker(TextViewMaker maker)

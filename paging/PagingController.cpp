@@ -1,0 +1,147 @@
+#include "paging/PagingController.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QSignalBlocker>
+#include <QStandardItemModel>
+#include <vector>
+
+#include "view/PagedView.h"
+#include "view/text/BookChapters.h"
+
+namespace {
+
+// The mode selector's entries, in their order.
+constexpr TPageMode kModes[] = {TPageMode::Scroll, TPageMode::Single, TPageMode::Double};
+
+int ModeIndex(TPageMode mode)
+{
+    return static_cast<int>(std::find(std::begin(kModes), std::end(kModes), mode) - std::begin(kModes));
+}
+
+QString Counted(int number)
+{
+    return number > 0 ? QString::number(number) : QStringLiteral("…");
+}
+
+} // namespace
+
+TPagingController::TPagingController(const TParts& parts, QObject* parent)
+    : QObject(parent)
+    , FParts(parts)
+    , FView(dynamic_cast<TPagedView*>(parts.View))
+    , FSettings(TPagingSettings::Load(parts.SettingsFile))
+{
+    if (FParts.Mode->count() == 0) {
+        FParts.Mode->addItems({QStringLiteral("滚动"), QStringLiteral("单页"), QStringLiteral("双页")});
+    }
+    const bool usable = FView != nullptr;
+    for (QWidget* control : {static_cast<QWidget*>(FParts.Mode), static_cast<QWidget*>(FParts.Animation),
+                             static_cast<QWidget*>(FParts.ChapterBreaks)}) {
+        control->setEnabled(usable);
+    }
+    ShowChoices();
+    if (!usable) {
+        return;
+    }
+    connect(FParts.Mode, &QComboBox::activated, this, [this](int index) {
+        if (index >= 0 && index < int(std::size(kModes))) {
+            SetMode(kModes[index]);
+        }
+    });
+    connect(FParts.Animation, &QCheckBox::toggled, this, &TPagingController::SetAnimation);
+    connect(FParts.ChapterBreaks, &QCheckBox::toggled, this, &TPagingController::SetChapterBreaks);
+    connect(FParts.Chapters, &TBookChapters::Changed, this, &TPagingController::FollowChapters);
+    connect(FView, &TPagedView::pageShown, this, &TPagingController::PageChanged);
+    Apply();
+}
+
+void TPagingController::SetMode(TPageMode mode)
+{
+    if (!FView || mode == FSettings.Mode) {
+        return;
+    }
+    FSettings.Mode = mode;
+    Apply();
+    Save();
+}
+
+void TPagingController::SetAnimation(bool on)
+{
+    if (!FView || on == FSettings.Animation) {
+        return;
+    }
+    FSettings.Animation = on;
+    Apply();
+    Save();
+}
+
+void TPagingController::SetChapterBreaks(bool on)
+{
+    if (!FView || on == FSettings.ChapterBreaks) {
+        return;
+    }
+    FSettings.ChapterBreaks = on;
+    Apply();
+    Save();
+}
+
+QString TPagingController::PageText() const
+{
+    if (!FView || !FView->paged()) {
+        return QString();
+    }
+    const TPageNumber number = FView->pageNumber();
+    const QString shown = number.last > number.first
+                              ? QStringLiteral("%1-%2").arg(number.first).arg(number.last)
+                              : Counted(number.first);
+    return QStringLiteral("本章 %1/%2 页").arg(shown, Counted(number.count));
+}
+
+void TPagingController::Apply()
+{
+    ShowChoices();
+    const bool paged = FSettings.Mode != TPageMode::Scroll;
+    if (auto* model = qobject_cast<QStandardItemModel*>(FParts.AutoDisplay->model())) {
+        if (QStandardItem* scrolling = model->item(AutoScrollEntry)) {
+            scrolling->setEnabled(!paged);
+        }
+    }
+    FView->setTurnAnimation(FSettings.Animation);
+    FView->setChapterBreaks(FSettings.ChapterBreaks);
+    FView->setPageMode(FSettings.Mode);
+    if (paged && FParts.AutoDisplay->currentIndex() == AutoScrollEntry) {
+        emit ScrollingUnavailable();
+    }
+    emit PageChanged();
+}
+
+void TPagingController::ShowChoices()
+{
+    const QSignalBlocker blockMode(FParts.Mode);
+    const QSignalBlocker blockAnimation(FParts.Animation);
+    const QSignalBlocker blockBreaks(FParts.ChapterBreaks);
+    FParts.Mode->setCurrentIndex(ModeIndex(FSettings.Mode));
+    FParts.Animation->setChecked(FSettings.Animation);
+    FParts.ChapterBreaks->setChecked(FSettings.ChapterBreaks);
+}
+
+void TPagingController::FollowChapters()
+{
+    std::vector<int> starts;
+    starts.reserve(FParts.Chapters->Chapters().size());
+    for (const TChapter& chapter : FParts.Chapters->Chapters()) {
+        starts.push_back(chapter.Position);
+    }
+    FView->setChapterStarts(std::move(starts));
+}
+
+void TPagingController::Save()
+{
+    try {
+        FSettings.Save(FParts.SettingsFile);
+    } catch (const std::exception&) {
+        // The choice holds for this session; the reader is reading, not
+        // waiting for a file.
+    }
+}
