@@ -1,6 +1,6 @@
 #include "paging/PagingController.h"
 
-#include <QCheckBox>
+#include <QAction>
 #include <QComboBox>
 #include <QSignalBlocker>
 #include <QStandardItemModel>
@@ -13,11 +13,6 @@ namespace {
 
 // The mode selector's entries, in their order.
 constexpr TPageMode kModes[] = {TPageMode::Scroll, TPageMode::Single, TPageMode::Double};
-
-int ModeIndex(TPageMode mode)
-{
-    return static_cast<int>(std::find(std::begin(kModes), std::end(kModes), mode) - std::begin(kModes));
-}
 
 QString Counted(int number)
 {
@@ -32,25 +27,23 @@ TPagingController::TPagingController(const TParts& parts, QObject* parent)
     , FView(dynamic_cast<TPagedView*>(parts.View))
     , FSettings(TPagingSettings::Load(parts.SettingsFile))
 {
-    if (FParts.Mode->count() == 0) {
-        FParts.Mode->addItems({QStringLiteral("滚动"), QStringLiteral("单页"), QStringLiteral("双页")});
-    }
+    // A view that cannot show pages (a benchmark's plain one) keeps
+    // scrolling, and the choices say so.
     const bool usable = FView != nullptr;
-    for (QWidget* control : {static_cast<QWidget*>(FParts.Mode), static_cast<QWidget*>(FParts.Animation),
-                             static_cast<QWidget*>(FParts.ChapterBreaks)}) {
-        control->setEnabled(usable);
+    for (QAction* action :
+         {FParts.Modes[0], FParts.Modes[1], FParts.Modes[2], FParts.Animation, FParts.ChapterBreaks}) {
+        action->setCheckable(true);
+        action->setEnabled(usable);
     }
     ShowChoices();
     if (!usable) {
         return;
     }
-    connect(FParts.Mode, &QComboBox::activated, this, [this](int index) {
-        if (index >= 0 && index < int(std::size(kModes))) {
-            SetMode(kModes[index]);
-        }
-    });
-    connect(FParts.Animation, &QCheckBox::toggled, this, &TPagingController::SetAnimation);
-    connect(FParts.ChapterBreaks, &QCheckBox::toggled, this, &TPagingController::SetChapterBreaks);
+    for (int index = 0; index < int(std::size(kModes)); ++index) {
+        connect(FParts.Modes[index], &QAction::triggered, this, [this, index] { SetMode(kModes[index]); });
+    }
+    connect(FParts.Animation, &QAction::toggled, this, &TPagingController::SetAnimation);
+    connect(FParts.ChapterBreaks, &QAction::toggled, this, &TPagingController::SetChapterBreaks);
     connect(FParts.Chapters, &TBookChapters::Changed, this, &TPagingController::FollowChapters);
     connect(FView, &TPagedView::pageShown, this, &TPagingController::PageChanged);
     Apply();
@@ -118,10 +111,12 @@ void TPagingController::Apply()
 
 void TPagingController::ShowChoices()
 {
-    const QSignalBlocker blockMode(FParts.Mode);
     const QSignalBlocker blockAnimation(FParts.Animation);
     const QSignalBlocker blockBreaks(FParts.ChapterBreaks);
-    FParts.Mode->setCurrentIndex(ModeIndex(FSettings.Mode));
+    for (int index = 0; index < int(std::size(kModes)); ++index) {
+        const QSignalBlocker blockMode(FParts.Modes[index]);
+        FParts.Modes[index]->setChecked(kModes[index] == FSettings.Mode);
+    }
     FParts.Animation->setChecked(FSettings.Animation);
     FParts.ChapterBreaks->setChecked(FSettings.ChapterBreaks);
 }

@@ -5,14 +5,14 @@
 
 #include "paging/PagingSettings.h"
 
-class QCheckBox;
+class QAction;
 class QComboBox;
 class TBookChapters;
 class TPagedView;
 class TTextView;
 
 // Puts the reader's choice of scroll or pages on the view and keeps it:
-// 阅读方式 with 翻页动画 and 章节另起一页 on the display page, the chapters as
+// 阅读方式 with 翻页动画 and 章节另起一页 on the display page's menu, the chapters as
 // page breaks and page numbers, and the page within the chapter on the
 // status line. Auto-scroll means nothing on pages, so it is not offered
 // there; the timed page turn goes on turning pages.
@@ -25,9 +25,10 @@ public:
     struct TParts {
         TTextView* View;
         TBookChapters* Chapters;
-        QComboBox* Mode;
-        QCheckBox* Animation;
-        QCheckBox* ChapterBreaks;
+        // 滚动, 单页 and 双页, checkable, in this order.
+        QAction* Modes[3];
+        QAction* Animation;
+        QAction* ChapterBreaks;
         QComboBox* AutoDisplay;
         QString SettingsFile;
     };

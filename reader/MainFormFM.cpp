@@ -221,9 +221,9 @@ void TMainForm::ConnectDisplayEvents()
     connect(ui.btnFullScreen, &QPushButton::clicked, FFullScreen, &TFullScreenController::Toggle);
     connect(ui.acFullScreen, &QAction::triggered, FFullScreen, &TFullScreenController::Toggle);
     connect(FFullScreen, &TFullScreenController::Left, this, &TMainForm::UpdateReadingStatus);
-    FPaging = new TPagingController({ui.bsSkinRichEdit1, ui.BookChapters, ui.cbbPageMode, ui.chkPageAnimation,
-                                     ui.chkChapterPage, ui.cbbAutoDisplay, GetPagingFileName()},
-                                    this);
+    FPaging = new TPagingController({ui.bsSkinRichEdit1, ui.BookChapters, {ui.mnScrollMode, ui.mnSinglePage,
+                                     ui.mnDoublePage}, ui.mnPageAnimation, ui.mnChapterPage, ui.cbbAutoDisplay,
+                                     GetPagingFileName()}, this);
     connect(FPaging, &TPagingController::PageChanged, this, &TMainForm::UpdateReadingStatus);
     connect(FPaging, &TPagingController::ScrollingUnavailable, this, &TMainForm::StopAutoDisplay);
     connect(ui.cbbAutoDisplay, &QComboBox::activated, this, &TMainForm::cbbAutoDisplayChange);

@@ -1,6 +1,7 @@
 #include "reader/MainFormUi.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -16,6 +17,7 @@
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "arx/net/widgets/Arxadimage.h"
@@ -230,14 +232,7 @@ QWidget* TMainFormUi::BuildDisplayPage()
     lblLeftMargin = MakeLabel("左边距", edtLeftMargin, page);
     edtRightMargin = MakeMarginField(page);
     lblRightMargin = MakeLabel("右边距", edtRightMargin, page);
-    cbbPageMode = new QComboBox(page);
-    cbbPageMode->addItems({QStringLiteral("滚动"), QStringLiteral("单页"), QStringLiteral("双页")});
-    cbbPageMode->setToolTip(QStringLiteral("双页：窗口够宽时两页并排"));
-    lblPageMode = MakeLabel("阅读方式", cbbPageMode, page);
-    chkPageAnimation = new QCheckBox(QStringLiteral("翻页动画"), page);
-    chkPageAnimation->setChecked(true);
-    chkChapterPage = new QCheckBox(QStringLiteral("章节另起一页"), page);
-    chkChapterPage->setChecked(true);
+    btnPageMode = BuildPageModeButton(page);
 
     // Three rows, as on the reading page, so the band keeps its height:
     // colours and the window, then the lines, then the page's edges and
@@ -246,10 +241,14 @@ QWidget* TMainFormUi::BuildDisplayPage()
     grid->setContentsMargins(4, 4, 4, 4);
     grid->setHorizontalSpacing(3);
     grid->setVerticalSpacing(2);
-    grid->addWidget(btnDispalyFont, 0, 0, 1, 2);
-    grid->addWidget(btnBackColor, 0, 2, 1, 2);
-    grid->addWidget(btnFontColor, 0, 4, 1, 2);
-    grid->addWidget(btnFullScreen, 0, 6, 1, 2);
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(3);
+    for (QWidget* button : {static_cast<QWidget*>(btnDispalyFont), static_cast<QWidget*>(btnBackColor),
+                            static_cast<QWidget*>(btnFontColor), static_cast<QWidget*>(btnFullScreen),
+                            static_cast<QWidget*>(btnPageMode)}) {
+        buttons->addWidget(button);
+    }
+    grid->addLayout(buttons, 0, 0, 1, 8);
     grid->addWidget(lblTheme, 1, 0);
     grid->addWidget(cbbTheme, 1, 1);
     grid->addWidget(lblLineSpacing, 1, 2);
@@ -263,17 +262,14 @@ QWidget* TMainFormUi::BuildDisplayPage()
     grid->addWidget(edtRightMargin, 2, 3);
     grid->addWidget(chkRememberPlace, 2, 4, 1, 2);
     grid->addWidget(chkStatusLine, 2, 6, 1, 2);
-    grid->addWidget(lblPageMode, 0, 8);
-    grid->addWidget(cbbPageMode, 0, 9);
-    grid->addWidget(chkPageAnimation, 1, 8, 1, 2);
-    grid->addWidget(chkChapterPage, 2, 8, 1, 2);
-    grid->setColumnStretch(10, 1);
+    grid->setColumnStretch(8, 1);
     grid->setRowStretch(3, 1);
 
     QWidget::setTabOrder(btnDispalyFont, btnBackColor);
     QWidget::setTabOrder(btnBackColor, btnFontColor);
     QWidget::setTabOrder(btnFontColor, btnFullScreen);
-    QWidget::setTabOrder(btnFullScreen, cbbTheme);
+    QWidget::setTabOrder(btnFullScreen, btnPageMode);
+    QWidget::setTabOrder(btnPageMode, cbbTheme);
     QWidget::setTabOrder(cbbTheme, edtLineSpacing);
     QWidget::setTabOrder(edtLineSpacing, edtParagraphSpacing);
     QWidget::setTabOrder(edtParagraphSpacing, chkFirstLineIndent);
@@ -281,10 +277,37 @@ QWidget* TMainFormUi::BuildDisplayPage()
     QWidget::setTabOrder(edtLeftMargin, edtRightMargin);
     QWidget::setTabOrder(edtRightMargin, chkRememberPlace);
     QWidget::setTabOrder(chkRememberPlace, chkStatusLine);
-    QWidget::setTabOrder(chkStatusLine, cbbPageMode);
-    QWidget::setTabOrder(cbbPageMode, chkPageAnimation);
-    QWidget::setTabOrder(chkPageAnimation, chkChapterPage);
     return page;
+}
+
+// The page's row of buttons has room for one more: the reading mode and
+// its two switches sit in its menu.
+QToolButton* TMainFormUi::BuildPageModeButton(QWidget* page)
+{
+    auto* button = new QToolButton(page);
+    button->setText(QStringLiteral("阅读方式"));
+    button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    button->setPopupMode(QToolButton::InstantPopup);
+    button->setFocusPolicy(Qt::TabFocus);
+    button->setToolTip(QStringLiteral("滚动、单页或双页；双页在窗口够宽时两页并排"));
+    pmPageMode = new QMenu(button);
+    auto* modes = new QActionGroup(pmPageMode);
+    for (QAction** mode : {&mnScrollMode, &mnSinglePage, &mnDoublePage}) {
+        const char* caption = mode == &mnScrollMode ? "滚动" : mode == &mnSinglePage ? "单页" : "双页";
+        *mode = AddItem(pmPageMode, caption);
+        (*mode)->setCheckable(true);
+        modes->addAction(*mode);
+    }
+    mnScrollMode->setChecked(true);
+    pmPageMode->addSeparator();
+    mnPageAnimation = AddItem(pmPageMode, "翻页动画");
+    mnChapterPage = AddItem(pmPageMode, "章节另起一页");
+    for (QAction* option : {mnPageAnimation, mnChapterPage}) {
+        option->setCheckable(true);
+        option->setChecked(true);
+    }
+    button->setMenu(pmPageMode);
+    return button;
 }
 
 QWidget* TMainFormUi::BuildSearchPage()

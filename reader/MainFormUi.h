@@ -16,6 +16,7 @@ class QStackedWidget;
 class QSpinBox;
 class QTabWidget;
 class QTimer;
+class QToolButton;
 class QWidget;
 class TArxAdImage;
 class TArxCheckUpdate;
@@ -71,12 +72,15 @@ struct TMainFormUi {
     QLabel* lblRightMargin = nullptr;
     QSpinBox* edtRightMargin = nullptr;
     QCheckBox* chkFirstLineIndent = nullptr;
-    // 阅读方式: scroll, one page or two; the slide as a page turns; each
-    // chapter on a new page.
-    QLabel* lblPageMode = nullptr;
-    QComboBox* cbbPageMode = nullptr;
-    QCheckBox* chkPageAnimation = nullptr;
-    QCheckBox* chkChapterPage = nullptr;
+    // 阅读方式, a menu: scroll, one page or two; the slide as a page turns;
+    // each chapter on a new page.
+    QToolButton* btnPageMode = nullptr;
+    QMenu* pmPageMode = nullptr;
+    QAction* mnScrollMode = nullptr;
+    QAction* mnSinglePage = nullptr;
+    QAction* mnDoublePage = nullptr;
+    QAction* mnPageAnimation = nullptr;
+    QAction* mnChapterPage = nullptr;
     // "搜索"
     QPushButton* btnFind = nullptr;
     QPushButton* btnDownloadBook = nullptr;
@@ -148,6 +152,7 @@ private:
     void BuildBand(QWidget* band);
     QWidget* BuildReadingPage();
     QWidget* BuildDisplayPage();
+    QToolButton* BuildPageModeButton(QWidget* page);
     QWidget* BuildSearchPage();
     QWidget* BuildHelpPage();
     QWidget* BuildReadingArea(QWidget* parent);

@@ -127,6 +127,11 @@ std::vector<TPageMap::TLine> TPageMap::lines(const TPage& page)
     return result;
 }
 
+int TPageMap::startOf(const TLine& line)
+{
+    return startOf(TCursor{line.block, line.line});
+}
+
 TPageMap::TCursor TPageMap::locate(int position)
 {
     position = std::clamp(position, 0, FIndex.textLength());

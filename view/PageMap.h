@@ -61,6 +61,8 @@ public:
         int top = 0;
     };
     std::vector<TLine> lines(const TPage& page);
+    // Where a line of a page starts in the text.
+    int startOf(const TLine& line);
 
 private:
     struct TCursor {

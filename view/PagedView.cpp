@@ -251,7 +251,7 @@ TPageNumber TPagedView::pageNumber() const
         return {};
     }
     TPageNumber number;
-    if (FCount.reached > FFirst.start) {
+    if (FCount.reached > FFirst.start || FCount.from == FFirst.start) {
         number.first = FPages.knownStarts(FCount.from, FFirst.start + 1);
         number.last = FSecond && FSecond->start < FCount.to ? number.first + 1 : number.first;
     }
@@ -383,8 +383,7 @@ QRect TPagedView::caretRect() const
         }
         const std::vector<TPageMap::TLine> lines = self->FPages.lines(*page);
         const auto line = std::find_if(lines.rbegin(), lines.rend(), [&](const TPageMap::TLine& candidate) {
-            return FIndex.blockStart(candidate.block) + FLayouts.layout(candidate.block).lineAt(candidate.line).textStart()
-                   <= FCaret;
+            return self->FPages.startOf(candidate) <= FCaret;
         });
         if (line == lines.rend()) {
             return {};
@@ -561,7 +560,9 @@ void TPagedView::keyPressEvent(QKeyEvent* event)
 int TPagedView::pagePositionAt(QPoint point)
 {
     const TColumns geometry = columns();
-    const int column = geometry.count == 2 && point.x() >= geometry.left[1] - (geometry.left[1] - geometry.left[0] - geometry.width) / 2 ? 1 : 0;
+    // The gutter's middle parts the columns.
+    const int gutterMiddle = (geometry.left[0] + geometry.width + geometry.left[1]) / 2;
+    const int column = geometry.count == 2 && point.x() >= gutterMiddle ? 1 : 0;
     const TPage page = column == 1 && FSecond ? *FSecond : FFirst;
     if (column == 1 && !FSecond) {
         return std::min(FFirst.end, textLength());

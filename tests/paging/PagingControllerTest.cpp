@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <QCheckBox>
+#include <QAction>
 #include <QComboBox>
 #include <QFile>
 #include <QSignalSpy>
@@ -45,21 +45,26 @@ protected:
     std::unique_ptr<TPagingController> Make()
     {
         return std::make_unique<TPagingController>(
-            TPagingController::TParts{&view, &chapters, &mode, &animation, &breaks, &autoDisplay, settingsFile}, nullptr);
+            TPagingController::TParts{
+                &view, &chapters, {&scroll, &single, &twoPages}, &animation, &breaks, &autoDisplay, settingsFile},
+            nullptr);
     }
 
     bool ScrollOffered() const
     {
-        return qobject_cast<QStandardItemModel*>(autoDisplay.model())->item(TPagingController::AutoScrollEntry)->isEnabled();
+        const auto* model = qobject_cast<QStandardItemModel*>(autoDisplay.model());
+        return model->item(TPagingController::AutoScrollEntry)->isEnabled();
     }
 
     TempAppDir app;
     QString settingsFile = app.file(QStringLiteral("Paging.ini"));
     TPagedView view;
     TBookChapters chapters;
-    QComboBox mode;
-    QCheckBox animation;
-    QCheckBox breaks;
+    QAction scroll;
+    QAction single;
+    QAction twoPages;
+    QAction animation;
+    QAction breaks;
     QComboBox autoDisplay;
 };
 
@@ -92,8 +97,7 @@ TEST_F(PagingControllerTest, TheModeIsAppliedRememberedAndTakesAutoScrollAway)
     EXPECT_TRUE(ScrollOffered());
     autoDisplay.setCurrentIndex(TPagingController::AutoScrollEntry);
     QSignalSpy stop(controller.get(), &TPagingController::ScrollingUnavailable);
-    mode.setCurrentIndex(2);
-    emit mode.activated(2);
+    twoPages.trigger();
     EXPECT_EQ(view.pageMode(), TPageMode::Double);
     EXPECT_FALSE(ScrollOffered());
     EXPECT_EQ(stop.count(), 1);
@@ -105,10 +109,10 @@ TEST_F(PagingControllerTest, TheModeIsAppliedRememberedAndTakesAutoScrollAway)
     controller.reset();
     view.setPageMode(TPageMode::Scroll);
     view.setTurnAnimation(true);
-    mode.setCurrentIndex(0);
     controller = Make();
     EXPECT_EQ(view.pageMode(), TPageMode::Double);
-    EXPECT_EQ(mode.currentIndex(), 2);
+    EXPECT_TRUE(twoPages.isChecked());
+    EXPECT_FALSE(scroll.isChecked());
     EXPECT_FALSE(animation.isChecked());
     EXPECT_FALSE(view.turnAnimation());
 
@@ -125,7 +129,7 @@ TEST_F(PagingControllerTest, ChaptersNumberThePagesOnTheStatusLine)
     controller->SetMode(TPageMode::Single);
     const QString text = Book(5);
     view.setText(text);
-    EXPECT_TRUE(controller->PageText().contains(QStringLiteral("…")) || controller->PageText().startsWith(QStringLiteral("本章 1/")));
+    EXPECT_TRUE(controller->PageText().startsWith(QStringLiteral("本章 1/")));
     chapters.Scan(text, QString());
     ASSERT_TRUE(WaitFor([&] { return chapters.Chapters().size() == 5; }));
     view.setTopPosition(chapters.Chapters()[3].Position);

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
-#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QSpinBox>
@@ -27,11 +26,7 @@ class MainFormPagingTest : public MainFormTest {
 protected:
     TPagedView* paged() const { return dynamic_cast<TPagedView*>(view()); }
 
-    void ChooseMode(int index)
-    {
-        ui().cbbPageMode->setCurrentIndex(index);
-        emit ui().cbbPageMode->activated(index);
-    }
+    void ChooseMode(QAction* mode) { mode->trigger(); }
 };
 
 } // namespace
@@ -45,7 +40,7 @@ TEST_F(MainFormPagingTest, PagesAreNumberedTurnedByTheTimerAndRemembered)
     const QString text = ChapteredBook();
     const QString path = WriteGbk("书.txt", text);
     form->OpenFile(path);
-    ChooseMode(1);
+    ChooseMode(ui().mnSinglePage);
     ASSERT_TRUE(paged()->paged());
     const auto* model = qobject_cast<QStandardItemModel*>(ui().cbbAutoDisplay->model());
     EXPECT_FALSE(model->item(TPagingController::AutoScrollEntry)->isEnabled());
@@ -76,7 +71,7 @@ TEST_F(MainFormPagingTest, PagesAreNumberedTurnedByTheTimerAndRemembered)
     form->OpenAtStart(QString());
     ASSERT_EQ(form->ShownFileName(), path);
     ASSERT_TRUE(paged()->paged());
-    EXPECT_EQ(ui().cbbPageMode->currentIndex(), 1);
+    EXPECT_TRUE(ui().mnSinglePage->isChecked());
     EXPECT_LE(view()->topPosition(), left);
     EXPECT_GT(view()->bottomPosition(), left);
 }
@@ -88,7 +83,7 @@ TEST_F(MainFormPagingTest, PagesStopAutoScroll)
     ui().cbbAutoDisplay->setCurrentIndex(1);
     emit ui().cbbAutoDisplay->activated(1);
     ASSERT_TRUE(ui().AutoScrollTimer->isActive());
-    ChooseMode(2);
+    ChooseMode(ui().mnDoublePage);
     EXPECT_EQ(ui().cbbAutoDisplay->currentIndex(), 0);
     EXPECT_FALSE(ui().AutoScrollTimer->isActive());
 }

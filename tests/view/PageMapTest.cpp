@@ -89,7 +89,7 @@ struct TPaged {
                 EXPECT_LE(lines.back().top + layouts.lineHeight(), pageHeight) << "a line is cut at " << page.start;
             }
             for (const TPageMap::TLine& line : lines) {
-                starts.push_back(index.blockStart(line.block) + layouts.layout(line.block).lineAt(line.line).textStart());
+                starts.push_back(pages.startOf(line));
             }
             EXPECT_EQ(starts[starts.size() - lines.size()], page.start);
         }
