@@ -307,6 +307,7 @@ QToolButton* TMainFormUi::BuildPageModeButton(QWidget* page)
         option->setChecked(true);
     }
     button->setMenu(pmPageMode);
+    button->setMinimumWidth(button->sizeHint().width());
     return button;
 }
 

@@ -94,6 +94,8 @@ void TPagedView::setChapterStarts(std::vector<int> starts)
     std::sort(starts.begin(), starts.end());
     FChapterStarts = std::move(starts);
     FPages.setBreaks(FChapterBreaks ? FChapterStarts : std::vector<int>());
+    // Other breaks make other pages; those counted so far may be gone.
+    FCount.reached = -1;
     if (paged()) {
         showPages(FPages.pageAt(FFirst.start));
     }
@@ -154,8 +156,7 @@ void TPagedView::relayout(int keep)
     FPosition.setHeight(geometry.height);
     FPages.setHeight(geometry.height);
     FPages.clear();
-    FCount = {};
-    FCount.reached = -1;
+    FCount = {0, 0, -1};
     showPages(FPages.pageAt(keep));
 }
 
@@ -375,15 +376,14 @@ QRect TPagedView::caretRect() const
         return TReaderView::caretRect();
     }
     const TColumns geometry = columns();
-    auto* self = const_cast<TPagedView*>(this);
     for (int column = 0; column < 2; ++column) {
         const std::optional<TPage> page = column == 0 ? std::optional<TPage>(FFirst) : FSecond;
         if (!page || FCaret < page->start || FCaret >= page->end) {
             continue;
         }
-        const std::vector<TPageMap::TLine> lines = self->FPages.lines(*page);
+        const std::vector<TPageMap::TLine> lines = FPages.lines(*page);
         const auto line = std::find_if(lines.rbegin(), lines.rend(), [&](const TPageMap::TLine& candidate) {
-            return self->FPages.startOf(candidate) <= FCaret;
+            return FPages.startOf(candidate) <= FCaret;
         });
         if (line == lines.rend()) {
             return {};

@@ -121,7 +121,8 @@ private:
     void countStep();
     bool sideClick(QPoint point, bool* forward) const;
 
-    TPageMap FPages;
+    // Finding a page lays its lines out, which is caching, not a change.
+    mutable TPageMap FPages;
     TPageMode FMode = TPageMode::Scroll;
     TPage FFirst;
     std::optional<TPage> FSecond;

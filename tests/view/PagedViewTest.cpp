@@ -178,6 +178,14 @@ TEST_F(PagedViewTest, JumpsAndRelayoutsLandOnThePageHoldingThePosition)
     EXPECT_EQ(view.bottomPosition(), text.size());
     EXPECT_FALSE(view.nextPage());
 
+    // Dragging the scroll bar shows the page holding the line it reaches,
+    // the same page turning would come to.
+    bar.setValue(bar.maximum() / 2);
+    const TPage dragged = view.shownPage();
+    view.previousPage();
+    view.nextPage();
+    EXPECT_EQ(view.shownPage(), dragged);
+
     view.setTopPosition(55555);
     const int first = view.topPosition();
     view.setViewFont(pixelFont(27));
