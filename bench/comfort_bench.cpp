@@ -30,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/Figures.h"
 #include "bench/ViewUnderTest.h"
 #include "platform/AppPaths.h"
 #include "platform/CodePage.h"
@@ -55,22 +56,6 @@ constexpr int RandomPlaces = 5;
 // Page Downs after the first one whose cost is reported too.
 constexpr int LastPageDown = 10;
 
-// Mean and worst of every figure, for the summary.
-struct TFigure {
-    double total = 0;
-    double worst = 0;
-    int count = 0;
-
-    void add(double ms)
-    {
-        total += ms;
-        worst = std::max(worst, ms);
-        ++count;
-    }
-    double mean() const { return count > 0 ? total / count : 0.0; }
-};
-std::map<std::string, TFigure> Figures;
-
 // Positions that did not stay where the reader was, and how many were checked.
 struct TPositionCheck {
     int checked = 0;
@@ -78,16 +63,6 @@ struct TPositionCheck {
     std::vector<std::string> notes;
 };
 std::map<std::string, TPositionCheck> PositionChecks;
-
-template <typename Measure>
-void runTimed(benchmark::State& state, const std::string& key, Measure measure)
-{
-    for (auto _ : state) {
-        const double ms = measure(state);
-        Figures[key].add(ms);
-        state.SetIterationTime(ms / 1000.0);
-    }
-}
 
 // Runs what the event loop has queued (the estimate refinement after a
 // paint, a slice of the glyph warmer) until the warmer is done, at most

@@ -20,6 +20,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/PeakMemory.h"
 #include "bench/ViewUnderTest.h"
 #include "platform/AppPaths.h"
 #include "platform/CodePage.h"
@@ -118,31 +119,6 @@ void OpenFileToPainted(benchmark::State& state, std::string kind, std::string bo
     });
     platform::setExecutableDirectoryOverride({});
     SetTextViewMaker({});
-}
-
-// Resident sizes of this process image in kilobytes, from /proc. Not
-// ru_maxrss: Linux keeps that across fork and exec, so every child would
-// report at least the size of the benchmark process that started it.
-long statusKb(const char* field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) {
-        return 0;
-    }
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith(field)) {
-            return line.mid(qsizetype(std::strlen(field))).trimmed().split(' ').value(0).toLong();
-        }
-    }
-    return 0;
-}
-
-// Starts a new high-water mark at the current size, so what follows can be
-// told apart from the decoding before it.
-bool resetPeak()
-{
-    QFile clearRefs(QStringLiteral("/proc/self/clear_refs"));
-    return clearRefs.open(QIODevice::WriteOnly) && clearRefs.write("5") == 1;
 }
 
 // Child mode. "view": decode the book, then show it in an empty shown view

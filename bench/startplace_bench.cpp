@@ -58,7 +58,11 @@ void StartToPainted(benchmark::State& state, std::string where)
         platform::setExecutableDirectoryOverride(programDir.path());
         if (where == "middle") {
             TReadingState previous(programDir.filePath(QStringLiteral("Reading.ini")));
-            previous.Record({.FileName = Book, .Position = middle, .Size = 0});
+            TBookPlace place;
+            place.FileName = Book;
+            place.Position = middle;
+            place.Size = 0;
+            previous.Record(place);
             previous.Save();
         }
         state.ResumeTiming();

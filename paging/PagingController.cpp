@@ -51,30 +51,26 @@ TPagingController::TPagingController(const TParts& parts, QObject* parent)
 
 void TPagingController::SetMode(TPageMode mode)
 {
-    if (!FView || mode == FSettings.Mode) {
-        return;
-    }
-    FSettings.Mode = mode;
-    Apply();
-    Save();
+    Choose(&TPagingSettings::Mode, mode);
 }
 
 void TPagingController::SetAnimation(bool on)
 {
-    if (!FView || on == FSettings.Animation) {
-        return;
-    }
-    FSettings.Animation = on;
-    Apply();
-    Save();
+    Choose(&TPagingSettings::Animation, on);
 }
 
 void TPagingController::SetChapterBreaks(bool on)
 {
-    if (!FView || on == FSettings.ChapterBreaks) {
+    Choose(&TPagingSettings::ChapterBreaks, on);
+}
+
+template <typename Value>
+void TPagingController::Choose(Value TPagingSettings::*setting, Value value)
+{
+    if (!FView || FSettings.*setting == value) {
         return;
     }
-    FSettings.ChapterBreaks = on;
+    FSettings.*setting = value;
     Apply();
     Save();
 }

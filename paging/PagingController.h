@@ -50,6 +50,9 @@ signals:
     void ScrollingUnavailable();
 
 private:
+    // A choice made: applied and kept.
+    template <typename Value>
+    void Choose(Value TPagingSettings::*setting, Value value);
     void Apply();
     void ShowChoices();
     void FollowChapters();

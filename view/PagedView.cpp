@@ -13,6 +13,7 @@
 #include <QWheelEvent>
 #include <QtMath>
 #include <algorithm>
+#include <tuple>
 
 #include "view/ViewKeys.h"
 
@@ -95,7 +96,7 @@ void TPagedView::setChapterStarts(std::vector<int> starts)
     FChapterStarts = std::move(starts);
     FPages.setBreaks(FChapterBreaks ? FChapterStarts : std::vector<int>());
     // Other breaks make other pages; those counted so far may be gone.
-    FCount.reached = -1;
+    FCount = {};
     if (paged()) {
         showPages(FPages.pageAt(FFirst.start));
     }
@@ -156,7 +157,7 @@ void TPagedView::relayout(int keep)
     FPosition.setHeight(geometry.height);
     FPages.setHeight(geometry.height);
     FPages.clear();
-    FCount = {0, 0, -1};
+    FCount = {};
     showPages(FPages.pageAt(keep));
 }
 
@@ -248,7 +249,7 @@ bool TPagedView::previousPage()
 
 TPageNumber TPagedView::pageNumber() const
 {
-    if (!paged() || FCount.reached < 0) {
+    if (!paged() || !FCount.begun()) {
         return {};
     }
     TPageNumber number;
@@ -270,25 +271,28 @@ void TPagedView::startCount()
     const auto after = std::upper_bound(FChapterStarts.begin(), FChapterStarts.end(), FFirst.start);
     const int chapterStart = after == FChapterStarts.begin() ? 0 : *std::prev(after);
     const int to = after == FChapterStarts.end() ? FPages.textEnd() : *after;
-    if (FCount.reached >= 0 && FCount.to == to && FCount.from <= FFirst.start) {
-        return;
+    if (FCount.chapter != chapterStart || FCount.to != to) {
+        // Counted after the page on show is painted, a slice at a time.
+        FCount = {chapterStart, to};
     }
-    const int from = FPages.pageAt(chapterStart).start;
-    FCount = {from, to, from};
-    FCountTimer.start(0, this);
 }
 
 void TPagedView::countStep()
 {
+    // What the status line can tell: that counting began, the number of
+    // the page on show, the chapter's count.
+    const auto known = [this] {
+        return std::tuple(FCount.begun(), FCount.reached > FFirst.start, FCount.done());
+    };
+    const auto knownBefore = known();
     QElapsedTimer slice;
     slice.start();
-    const bool firstKnown = FCount.reached > FFirst.start;
+    if (!FCount.begun()) {
+        FCount.from = FCount.reached = FPages.pageAt(FCount.chapter).start;
+    }
     while (!FCount.done() && slice.elapsed() < CountSliceMs) {
         const std::optional<TPage> next = FPages.next({FCount.reached, FCount.reached});
-        FCount.reached = next ? next->end : FPages.textEnd();
-        if (!next) {
-            FCount.reached = std::max(FCount.reached, FCount.to);
-        }
+        FCount.reached = next ? next->end : FCount.to;
     }
     // The pages on show were used last, so trimming keeps them laid out.
     FPages.lines(FFirst);
@@ -299,7 +303,7 @@ void TPagedView::countStep()
     if (FCount.done()) {
         FCountTimer.stop();
     }
-    if (FCount.done() || firstKnown != (FCount.reached > FFirst.start)) {
+    if (known() != knownBefore) {
         emit pageShown();
     }
 }
@@ -325,11 +329,17 @@ int TPagedView::topPosition() const
 
 void TPagedView::setTopPosition(int position)
 {
-    TReaderView::setTopPosition(position);
-    if (paged()) {
-        showPosition(position);
-        syncPosition();
+    if (!paged()) {
+        TReaderView::setTopPosition(position);
+        return;
     }
+    // The caret goes where the scrolling view puts it; the page holding it
+    // is what shows.
+    FCaret = FAnchor = FNavigator.snap(std::clamp(position, 0, textLength()), true);
+    FPreferredX = -1;
+    showPosition(position);
+    syncPosition();
+    requestPaint();
 }
 
 int TPagedView::bottomPosition() const
@@ -432,7 +442,7 @@ void TPagedView::paintEvent(QPaintEvent* event)
     if (settleLayouts()) {
         // The lines of a long paragraph moved: its pages are found anew.
         FPages.clear();
-        FCount.reached = -1;
+        FCount = {};
         showPages(FPages.pageAt(FFirst.start));
     }
     QPainter painter(viewport());
@@ -443,6 +453,9 @@ void TPagedView::paintEvent(QPaintEvent* event)
     renderSpread(painter);
     painter.end();
     afterPaint();
+    if (FCount.chapter >= 0 && !FCount.done() && !FCountTimer.isActive()) {
+        FCountTimer.start(0, this);
+    }
 }
 
 void TPagedView::renderSpread(QPainter& painter)

@@ -98,10 +98,12 @@ private:
     };
     // The chapter on show and how far its pages are counted.
     struct TCount {
-        int from = 0;     // the start of the chapter's first page
+        int chapter = -1; // where the chapter begins; -1 for none on show
         int to = 0;       // where the next chapter begins
-        int reached = 0;  // the end of the last page counted
-        bool done() const { return reached >= to; }
+        int from = -1;    // the start of the chapter's first page, once begun
+        int reached = -1; // the end of the last page counted
+        bool begun() const { return from >= 0; }
+        bool done() const { return begun() && reached >= to; }
     };
 
     TColumns columns() const;

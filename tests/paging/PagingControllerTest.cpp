@@ -129,7 +129,7 @@ TEST_F(PagingControllerTest, ChaptersNumberThePagesOnTheStatusLine)
     controller->SetMode(TPageMode::Single);
     const QString text = Book(5);
     view.setText(text);
-    EXPECT_TRUE(controller->PageText().startsWith(QStringLiteral("本章 1/")));
+    EXPECT_TRUE(WaitFor([&] { return controller->PageText().startsWith(QStringLiteral("本章 1/")); }));
     chapters.Scan(text, QString());
     ASSERT_TRUE(WaitFor([&] { return chapters.Chapters().size() == 5; }));
     view.setTopPosition(chapters.Chapters()[3].Position);
