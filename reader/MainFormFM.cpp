@@ -53,10 +53,10 @@
 #include "library/widgets/ShelfModel.h"
 #include "library/widgets/ShelfPage.h"
 #include "library/Library.h"
+#include "paging/PagingController.h"
 #include "reading/ChapterController.h"
 #include "reading/FindController.h"
 #include "reading/FullScreenController.h"
-#include "paging/PagingController.h"
 #include "speech/widgets/ReadAloudController.h"
 #include "view/ChapterPanel.h"
 #include "view/ReadingLayout.h"
@@ -655,8 +655,9 @@ void TMainForm::UpdateReadingStatus()
     const TPlaceController::TProgress progress = ReadingProgress();
     const QString where =
         progress.Chapter.isEmpty() ? QFileInfo(FPlaces->ShownFile()).completeBaseName() : progress.Chapter;
-    const QString page = FPaging->PageText().isEmpty() ? QString() : FPaging->PageText() + QStringLiteral("    ");
-    ui.lblStatus->setText(QStringLiteral("%1    %2%3%").arg(where, page, QString::number(progress.Percent, 'f', 1)));
+    const QString page = FPaging->PageText();
+    ui.lblStatus->setText(QStringLiteral("%1    %2%3%").arg(where, page.isEmpty() ? page : page + QStringLiteral("    "),
+                                                            QString::number(progress.Percent, 'f', 1)));
 }
 
 TPlaceController::TProgress TMainForm::ReadingProgress() const
