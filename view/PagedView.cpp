@@ -46,9 +46,12 @@ TPagedView::TPagedView(QWidget* parent)
     FTurn->setDuration(TurnMs);
     FTurn->setEasingCurve(QEasingCurve::OutCubic);
     connect(FTurn, &QVariantAnimation::valueChanged, viewport(), qOverload<>(&QWidget::update));
-    connect(FTurn, &QVariantAnimation::finished, this, [this] {
-        FFromFrame = FToFrame = QPixmap();
-        viewport()->update();
+    // Ended or cut short by the next turn, the slide lets its frames go.
+    connect(FTurn, &QAbstractAnimation::stateChanged, this, [this](QAbstractAnimation::State state) {
+        if (state == QAbstractAnimation::Stopped) {
+            FFromFrame = FToFrame = QPixmap();
+            viewport()->update();
+        }
     });
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
         if (!FExternalBar) {
