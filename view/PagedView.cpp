@@ -60,7 +60,12 @@ TPagedView::TPagedView(QWidget* parent)
     });
 }
 
-TPagedView::~TPagedView() = default;
+TPagedView::~TPagedView()
+{
+    // A slide still running would stop as the widgets go and ask a viewport
+    // already gone to repaint.
+    disconnect(FTurn, nullptr, this, nullptr);
+}
 
 // ---------------------------------------------------------------------------
 // Mode and settings
