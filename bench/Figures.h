@@ -40,4 +40,14 @@ void runTimed(benchmark::State& state, const std::string& key, Measure measure)
     }
 }
 
+// Registers a benchmark whose iterations report their own milliseconds
+// (runTimed does), with the arguments it is called with after the state.
+template <typename Function, typename... Arguments>
+benchmark::internal::Benchmark* addTimed(const std::string& name, Function function, Arguments... arguments)
+{
+    return benchmark::RegisterBenchmark(name.c_str(), function, arguments...)
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime();
+}
+
 } // namespace bench

@@ -130,24 +130,33 @@ private:
     std::function<void(const QString&)> FSetText;
 };
 
-// Milliseconds `act` takes on a new shown view that `prepare` set up
-// untimed; making and destroying the view are not timed either.
-template <typename Prepare, typename Act>
-double timeOnNewView(benchmark::State& state, const std::string& kind, Prepare prepare, Act act)
+// Milliseconds `act` takes on a new `Shown` of the kind that `prepare` set
+// up untimed; making and destroying it are not timed either.
+template <typename Shown, typename Prepare, typename Act>
+double timeOnNew(benchmark::State& state, const std::string& kind, Prepare prepare, Act act)
 {
     state.PauseTiming();
-    auto view = std::make_unique<TViewUnderTest>(kind);
-    prepare(*view);
+    auto shown = std::make_unique<Shown>(kind);
+    prepare(*shown);
     state.ResumeTiming();
     QElapsedTimer clock;
     clock.start();
-    act(*view);
-    view->paint();
+    act(*shown);
     const double ms = elapsedMs(clock);
     state.PauseTiming();
-    view.reset();
+    shown.reset();
     state.ResumeTiming();
     return ms;
+}
+
+// The same on a new shown view, its paint after `act` timed too.
+template <typename Prepare, typename Act>
+double timeOnNewView(benchmark::State& state, const std::string& kind, Prepare prepare, Act act)
+{
+    return timeOnNew<TViewUnderTest>(state, kind, prepare, [&](TViewUnderTest& view) {
+        act(view);
+        view.paint();
+    });
 }
 
 // Milliseconds to set the whole text of a new shown view and paint it.

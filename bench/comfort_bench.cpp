@@ -557,31 +557,26 @@ void reportSummary()
 
 void registerAll()
 {
-    const auto add = [](const std::string& name, auto function, auto... arguments) {
-        return benchmark::RegisterBenchmark(name.c_str(), function, arguments...)
-            ->Unit(benchmark::kMillisecond)
-            ->UseManualTime();
-    };
     for (const std::string book : Books) {
         for (const std::string kind : {"plain", "reader", "comfort"}) {
-            add("SetTextAndPaint/" + kind + "/" + book, SetTextAndPaint, kind, book)->Iterations(3);
+            addTimed("SetTextAndPaint/" + kind + "/" + book, SetTextAndPaint, kind, book)->Iterations(3);
         }
         for (const std::string kind : {"plain", "comfort"}) {
-            add("ScrollStep/" + kind + "/" + book, ScrollStepAndPaint, kind, book)->Iterations(200);
-            add("JumpToEnd/" + kind + "/" + book, JumpToEndAndPaint, kind, book)->Iterations(3);
+            addTimed("ScrollStep/" + kind + "/" + book, ScrollStepAndPaint, kind, book)->Iterations(200);
+            addTimed("JumpToEnd/" + kind + "/" + book, JumpToEndAndPaint, kind, book)->Iterations(3);
         }
         const auto changes = static_cast<int>(spacingPlaces().size() * std::size(SpacingCycle));
-        add("LineSpacingChange/comfort/" + book, LineSpacingChange, book)->Iterations(changes);
+        addTimed("LineSpacingChange/comfort/" + book, LineSpacingChange, book)->Iterations(changes);
     }
     const TWhen whens[] = {TWhen::Now, TWhen::OneTurn, TWhen::Glance, TWhen::Warm};
     for (TWhen when : whens) {
         const std::string name = std::string("/") + whenName(when) + "/" + BigBook;
         if (when != TWhen::Warm) { // the stock view warms nothing
-            add("FirstPageDown/plain" + name, FirstPageDown, std::string("plain"), std::string(BigBook), when)
+            addTimed("FirstPageDown/plain" + name, FirstPageDown, std::string("plain"), std::string(BigBook), when)
                 ->Iterations(2);
         }
         for (const std::string kind : {"reader", "reader-middle", "comfort", "window", "window-comfort", "comfort-unhinted"}) {
-            add("FirstPageDown/" + kind + name, FirstPageDown, kind, std::string(BigBook), when)->Iterations(5);
+            addTimed("FirstPageDown/" + kind + name, FirstPageDown, kind, std::string(BigBook), when)->Iterations(5);
         }
     }
 }

@@ -177,25 +177,6 @@ void spinUntil(Done done, int limitMs)
     }
 }
 
-// Milliseconds `act` takes on a new shown view of the kind that `prepare`
-// set up untimed; making and destroying the view are not timed either.
-template <typename Prepare, typename Act>
-double timeOnNewView(benchmark::State& state, const std::string& kind, Prepare prepare, Act act)
-{
-    state.PauseTiming();
-    auto shown = std::make_unique<TPagedUnderTest>(kind);
-    prepare(*shown);
-    state.ResumeTiming();
-    QElapsedTimer clock;
-    clock.start();
-    act(*shown);
-    const double ms = elapsedMs(clock);
-    state.PauseTiming();
-    shown.reset();
-    state.ResumeTiming();
-    return ms;
-}
-
 // ---------------------------------------------------------------------------
 // Turning and opening
 
@@ -238,7 +219,7 @@ void FirstTurnAndPaint(benchmark::State& state, std::string kind, std::string bo
         shown.paint();
     };
     runTimed(state, "first/" + kind + "/" + book, [&](benchmark::State& s) {
-        return timeOnNewView(s, kind, open, [](TPagedUnderTest& shown) { shown.pageDownAndPaintMs(); });
+        return timeOnNew<TPagedUnderTest>(s, kind, open, [](TPagedUnderTest& shown) { shown.pageDownAndPaintMs(); });
     });
 }
 
@@ -270,7 +251,7 @@ void OpenAndPaint(benchmark::State& state, std::string book, double where)
         double paged = 0;
         for (int i = 0; i < 2; ++i) {
             const std::string& kind = kinds[(first + i) % 2];
-            const double ms = timeOnNewView(state, kind, [](TPagedUnderTest&) {}, open);
+            const double ms = timeOnNew<TPagedUnderTest>(state, kind, [](TPagedUnderTest&) {}, open);
             Figures[key + kind + "/" + book].add(ms);
             paged = kind == "single" ? ms : paged;
         }
@@ -364,27 +345,14 @@ int runPeakChild(const std::string& kind, const std::string& book)
     spinUntil([&] { return view->glyphsWarm() && (!view->paged() || counted(view)); }, CountLimitMs);
     QCoreApplication::processEvents();
     const long showPeakKb = statusKb("VmHWM:");
-    std::printf("%ld %ld %ld\n", std::max(decodePeakKb, showPeakKb), reset ? showPeakKb : 0, beforeKb);
+    reportPeak(std::max(decodePeakKb, showPeakKb), reset ? showPeakKb : 0, beforeKb);
     return 0;
 }
 
-struct TPeak {
-    double totalMb = 0;
-    double showingMb = 0; // above the size before showing; 0 when unknown
-};
-
 TPeak peakOfChild(const std::string& kind, const std::string& book)
 {
-    QProcess child;
-    child.start(QCoreApplication::applicationFilePath(),
-                {QString::fromLatin1(PeakOption), QString::fromStdString(kind), QString::fromStdString(book)});
-    child.waitForFinished(-1);
-    const QStringList kb = QString::fromLatin1(child.readAllStandardOutput()).trimmed().split(u' ');
-    if (child.exitCode() != 0 || kb.size() != 3) {
-        return {};
-    }
-    const double showing = kb[1].toDouble() > 0 ? (kb[1].toDouble() - kb[2].toDouble()) / 1024.0 : 0;
-    return {kb[0].toDouble() / 1024.0, showing};
+    return bench::peakOfChild(
+        {QString::fromLatin1(PeakOption), QString::fromStdString(kind), QString::fromStdString(book)});
 }
 
 // ---------------------------------------------------------------------------
@@ -494,23 +462,19 @@ void reportSummary()
 
 void registerAll()
 {
-    const auto add = [](const std::string& name, auto function, auto... arguments) {
-        return benchmark::RegisterBenchmark(name.c_str(), function, arguments...)
-            ->Unit(benchmark::kMillisecond)
-            ->UseManualTime();
-    };
     for (const std::string book : Books) {
         for (const std::string kind : {"scroll", "single", "scroll-wide", "double", "single-animated"}) {
-            add("TurnAndPaint/" + kind + "/" + book, TurnAndPaint, kind, book)->Iterations(Turns);
+            addTimed("TurnAndPaint/" + kind + "/" + book, TurnAndPaint, kind, book)->Iterations(Turns);
         }
         for (const std::string kind : {"scroll", "single", "scroll-wide", "double"}) {
-            add("FirstTurnAndPaint/" + kind + "/" + book, FirstTurnAndPaint, kind, book)->Iterations(5);
+            addTimed("FirstTurnAndPaint/" + kind + "/" + book, FirstTurnAndPaint, kind, book)->Iterations(5);
         }
-        add("OpenAndPaint/single-and-scroll/" + book, OpenAndPaint, book, 0.0)->Iterations(20);
-        add("OpenAtMiddleAndPaint/single-and-scroll/" + book, OpenAndPaint, book, 0.5)->Iterations(20);
+        addTimed("OpenAndPaint/single-and-scroll/" + book, OpenAndPaint, book, 0.0)->Iterations(20);
+        addTimed("OpenAtMiddleAndPaint/single-and-scroll/" + book, OpenAndPaint, book, 0.5)->Iterations(20);
     }
-    add(std::string("PostedTurn/counted/") + BigBook, PostedTurn, std::string(BigBook), true)->Iterations(PostedTurns);
-    add(std::string("PostedTurn/counting/") + OneLineBook, PostedTurn, std::string(OneLineBook), false)
+    addTimed(std::string("PostedTurn/counted/") + BigBook, PostedTurn, std::string(BigBook), true)
+        ->Iterations(PostedTurns);
+    addTimed(std::string("PostedTurn/counting/") + OneLineBook, PostedTurn, std::string(OneLineBook), false)
         ->Iterations(PostedTurns);
 }
 

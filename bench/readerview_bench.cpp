@@ -20,6 +20,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/Figures.h"
 #include "bench/PeakMemory.h"
 #include "bench/ViewUnderTest.h"
 #include "platform/AppPaths.h"
@@ -36,20 +37,6 @@ using namespace bench;
 
 const char* const Books[] = {"book8m.gbk.txt", "book40m.gbk.txt"};
 const char* const Kinds[] = {"plain", "reader"};
-// Mean milliseconds per benchmark, for the summary.
-std::map<std::string, double> Means;
-
-template <typename Measure>
-void runTimed(benchmark::State& state, const std::string& key, Measure measure)
-{
-    double total = 0;
-    for (auto _ : state) {
-        const double ms = measure(state);
-        total += ms;
-        state.SetIterationTime(ms / 1000.0);
-    }
-    Means[key] = total / double(state.iterations());
-}
 
 void SetTextAndPaint(benchmark::State& state, std::string kind, std::string book)
 {
@@ -144,7 +131,7 @@ int runPeakChild(const std::string& mode, const std::string& kind, const std::st
         form.OpenFile(bookPath(book));
         form.Ui().bsSkinRichEdit1->widget()->repaint();
         QCoreApplication::processEvents();
-        std::printf("%ld 0 0\n", statusKb("VmHWM:"));
+        reportPeak(statusKb("VmHWM:"), 0, 0);
         return 0;
     }
     QString text;
@@ -163,38 +150,25 @@ int runPeakChild(const std::string& mode, const std::string& kind, const std::st
     view.paint();
     QCoreApplication::processEvents();
     const long showPeakKb = statusKb("VmHWM:");
-    std::printf("%ld %ld %ld\n", std::max(decodePeakKb, showPeakKb), reset ? showPeakKb : 0, beforeKb);
+    reportPeak(std::max(decodePeakKb, showPeakKb), reset ? showPeakKb : 0, beforeKb);
     return 0;
 }
 
-struct TPeak {
-    double totalMb = 0;
-    double showingMb = 0; // above the size before showing; 0 when unknown
-};
-
 TPeak peakOfChild(const std::string& mode, const std::string& kind, const std::string& book)
 {
-    QProcess child;
-    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--peak"), QString::fromStdString(mode),
-                                                          QString::fromStdString(kind), QString::fromStdString(book)});
-    child.waitForFinished(-1);
-    const QStringList kb = QString::fromLatin1(child.readAllStandardOutput()).trimmed().split(u' ');
-    if (kb.size() != 3) {
-        return {};
-    }
-    const double showing = kb[1].toDouble() > 0 ? (kb[1].toDouble() - kb[2].toDouble()) / 1024.0 : 0;
-    return {kb[0].toDouble() / 1024.0, showing};
+    return bench::peakOfChild({QStringLiteral("--peak"), QString::fromStdString(mode), QString::fromStdString(kind),
+                               QString::fromStdString(book)});
 }
 
 void printPair(const char* what, const std::string& key, const std::string& book)
 {
-    const auto plainIt = Means.find(key + "/plain/" + book);
-    const auto oursIt = Means.find(key + "/reader/" + book);
-    if (plainIt == Means.end() || oursIt == Means.end()) {
+    const auto plainIt = Figures.find(key + "/plain/" + book);
+    const auto oursIt = Figures.find(key + "/reader/" + book);
+    if (plainIt == Figures.end() || oursIt == Figures.end()) {
         return; // filtered out of this run
     }
-    const double plain = plainIt->second;
-    const double ours = oursIt->second;
+    const double plain = plainIt->second.mean();
+    const double ours = oursIt->second.mean();
     std::printf("  %-22s %-16s QPlainTextEdit %9.2f ms   TReaderView %8.2f ms   ratio %.4f\n", what, book.c_str(), plain,
                 ours, plain > 0 ? ours / plain : 0.0);
 }
@@ -232,18 +206,13 @@ void reportRatios()
 
 void registerAll()
 {
-    const auto add = [](const std::string& name, auto function, auto... arguments) {
-        return benchmark::RegisterBenchmark(name.c_str(), function, arguments...)
-            ->Unit(benchmark::kMillisecond)
-            ->UseManualTime();
-    };
     for (const std::string book : Books) {
         for (const std::string kind : Kinds) {
-            add("SetTextAndPaint/" + kind + "/" + book, SetTextAndPaint, kind, book)->Iterations(3);
-            add("JumpToMiddle/" + kind + "/" + book, JumpAndPaint, kind, book, 0.5)->Iterations(3);
-            add("JumpToEnd/" + kind + "/" + book, JumpAndPaint, kind, book, 1.0)->Iterations(3);
-            add("ScrollStep/" + kind + "/" + book, ScrollStepAndPaint, kind, book)->Iterations(200);
-            add("OpenFileToPainted/" + kind + "/" + book, OpenFileToPainted, kind, book)->Iterations(3);
+            addTimed("SetTextAndPaint/" + kind + "/" + book, SetTextAndPaint, kind, book)->Iterations(3);
+            addTimed("JumpToMiddle/" + kind + "/" + book, JumpAndPaint, kind, book, 0.5)->Iterations(3);
+            addTimed("JumpToEnd/" + kind + "/" + book, JumpAndPaint, kind, book, 1.0)->Iterations(3);
+            addTimed("ScrollStep/" + kind + "/" + book, ScrollStepAndPaint, kind, book)->Iterations(200);
+            addTimed("OpenFileToPainted/" + kind + "/" + book, OpenFileToPainted, kind, book)->Iterations(3);
         }
     }
 }

@@ -358,34 +358,33 @@ int TPagedView::bottomPosition() const
 void TPagedView::setSelStart(int position)
 {
     TReaderView::setSelStart(position);
-    if (paged()) {
-        if (!FHideSelection) {
-            showPosition(selStart());
-        }
-        syncPosition();
-    }
+    followSelection();
 }
 
 void TPagedView::setSelLength(int length)
 {
     TReaderView::setSelLength(length);
-    if (paged()) {
-        if (!FHideSelection) {
-            showPosition(selStart());
-        }
-        syncPosition();
-    }
+    followSelection();
 }
 
 void TPagedView::setHideSelection(bool hide)
 {
     TReaderView::setHideSelection(hide);
-    if (paged()) {
-        if (!hide) {
-            showPosition(selStart());
-        }
-        syncPosition();
+    followSelection();
+}
+
+// The scrolling view brought a shown selection into view by scrolling; on
+// pages its page comes on show instead, and the scroll position returns to
+// the page's top either way.
+void TPagedView::followSelection()
+{
+    if (!paged()) {
+        return;
     }
+    if (!FHideSelection) {
+        showPosition(selStart());
+    }
+    syncPosition();
 }
 
 QRect TPagedView::caretRect() const

@@ -113,6 +113,7 @@ private:
     void turn(const TPage& first, bool forward);
     int spreadEnd() const;
     void syncPosition();
+    void followSelection();
     void onBarMoved();
     int pagePositionAt(QPoint point);
     void renderSpread(QPainter& painter);
