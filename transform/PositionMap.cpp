@@ -56,10 +56,23 @@ void TPositionMap::TBuilder::add(int source, int shown)
     FShown += shown;
 }
 
+void TPositionMap::TBuilder::append(const TPositionMap& part)
+{
+    int kept = 0;
+    for (const TChange& change : part.FChanges) {
+        keep(change.SourceStart - kept);
+        add(change.SourceEnd - change.SourceStart, change.ShownEnd - change.ShownStart);
+        kept = change.SourceEnd;
+    }
+    keep(part.FSourceLength - kept);
+}
+
 TPositionMap TPositionMap::TBuilder::take()
 {
     TPositionMap map;
     map.FChanges = std::move(FChanges);
+    map.FSourceLength = FSource;
+    map.FShownLength = FShown;
     FChanges.clear();
     FSource = FShown = 0;
     return map;

@@ -28,6 +28,8 @@ public:
 
     bool isIdentity() const { return FChanges.empty(); }
     const std::vector<TChange>& changes() const { return FChanges; }
+    int sourceLength() const { return FSourceLength; }
+    int shownLength() const { return FShownLength; }
 
     // Builds a map from the start of the text on, stretch by stretch.
     class TBuilder {
@@ -36,6 +38,8 @@ public:
         // count as kept, position for position.
         void add(int source, int shown);
         void keep(int length) { add(length, length); }
+        // The whole of `part` after what was added so far.
+        void append(const TPositionMap& part);
         int sourceLength() const { return FSource; }
         int shownLength() const { return FShown; }
         TPositionMap take();
@@ -48,4 +52,6 @@ public:
 
 private:
     std::vector<TChange> FChanges;
+    int FSourceLength = 0;
+    int FShownLength = 0;
 };

@@ -122,11 +122,11 @@ QString TScriptConverter::convert(QStringView text) const
 {
     QString out;
     TPositionMap::TBuilder map;
-    convert(text, out, map);
+    apply(text, out, map);
     return out;
 }
 
-void TScriptConverter::convert(QStringView text, QString& out, TPositionMap::TBuilder& map) const
+void TScriptConverter::apply(QStringView text, QString& out, TPositionMap::TBuilder& map) const
 {
     out.reserve(out.size() + text.size() + text.size() / 64);
     if (FSegmentsIrrelevant) {

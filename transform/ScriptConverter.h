@@ -8,12 +8,13 @@
 #include "transform/PhraseTable.h"
 #include "transform/PositionMap.h"
 #include "transform/Script.h"
+#include "transform/TextStep.h"
 
 // Converts text between Simplified and Traditional characters exactly as
 // OpenCC's converter for the same configuration does, with OpenCC's own
 // dictionaries, but from tables built for UTF-16 text: OpenCC converts a
 // few megabytes a second, a book is tens of megabytes.
-class TScriptConverter {
+class TScriptConverter : public TTextStep {
 public:
     // Loads OpenCC's configuration file and the dictionaries it names;
     // throws std::runtime_error when they cannot be read.
@@ -27,7 +28,7 @@ public:
     // Appends `text` converted to `out` and how its stretches were
     // replaced to `map`. Any range of whole lines converts as it would
     // within the whole text.
-    void convert(QStringView text, QString& out, TPositionMap::TBuilder& map) const;
+    void apply(QStringView text, QString& out, TPositionMap::TBuilder& map) const override;
     QString convert(QStringView text) const;
 
 private:

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QString>
+#include <QStringView>
+#include <atomic>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "transform/ShownText.h"
+#include "transform/TextStep.h"
+
+// The steps between the text of a file and the text shown: a script
+// conversion, then the cleaning rules. Without steps the text is shown as
+// it is and nothing is done to it.
+class TTextTransform {
+public:
+    using TSteps = std::vector<std::shared_ptr<const TTextStep>>;
+
+    TTextTransform() = default;
+    explicit TTextTransform(TSteps steps);
+
+    bool isIdentity() const { return FSteps.empty(); }
+
+    // Every step over `lines`, which end where a line ends.
+    TShownText apply(QStringView lines) const;
+
+    // A first look: the lines around `position` as they will be shown, the
+    // rest as the file has it, so that the page there can be painted at
+    // once. Takes `source` over to spare a copy of a book.
+    TShownText around(QString source, int position) const;
+    // The whole of what around() made, in stretches of lines on two
+    // threads; nothing once `cancel` is set.
+    std::optional<TShownText> complete(const TShownText& first, const std::atomic<bool>& cancel) const;
+
+    // Where a stretch may end: after a line break, before a line that is
+    // not blank, so a run of blank lines is never cut in two. The text's
+    // end when there is none within `reach` characters of `at`.
+    static qsizetype CutAfter(QStringView text, qsizetype at, qsizetype reach);
+    // The last such place at or before `at`; `at` itself when there is none
+    // within `reach`.
+    static qsizetype CutBefore(QStringView text, qsizetype at, qsizetype reach);
+
+private:
+    TSteps FSteps;
+};
