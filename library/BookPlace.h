@@ -23,6 +23,9 @@ struct TBookPlace {
     qint64 LastRead = 0;  // milliseconds since 1970, UTC; 0 for never
     // The encoding the text was last read in, chosen or found.
     int ReadAs = NoEncoding;
+    // The script the reader chose to see the book in; empty while they
+    // have not, so the default for new books applies.
+    QString Script;
 
     static constexpr int NoEncoding = -1;
     bool operator==(const TBookPlace&) const = default;

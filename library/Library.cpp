@@ -20,7 +20,17 @@ constexpr const char* kPlaceColumns =
 TBookPlace PlaceFrom(const sqlite::TStatement& row)
 {
     return {row.Text(0), row.Int(1), row.Int(2), row.Int64(3), row.Int64(4), row.Text(5), row.Double(6),
-            row.Text(7), row.Int64(8), TBookPlace::NoEncoding};
+            row.Text(7), row.Int64(8), TBookPlace::NoEncoding, QString()};
+}
+
+// The columns of places in this version.
+const std::string kCurrentPlaceColumns = std::string(kPlaceColumns) + ", script";
+
+TBookPlace CurrentPlaceFrom(const sqlite::TStatement& row)
+{
+    TBookPlace place = PlaceFrom(row);
+    place.Script = row.Text(9);
+    return place;
 }
 
 TBookTitle TitleOf(const QString& path, const TBookHead* head)
@@ -111,10 +121,10 @@ std::optional<TBookPlace> TLibrary::Find(const QString& path)
         if (!book) {
             return std::nullopt;
         }
-        sqlite::TStatement row = FDatabase.Db().Prepare(
-            (std::string("SELECT ") + kPlaceColumns + " FROM books WHERE id = ?").c_str());
+        sqlite::TStatement row =
+            FDatabase.Db().Prepare(("SELECT " + kCurrentPlaceColumns + " FROM books WHERE id = ?").c_str());
         row.Bind(1, book->Id);
-        return row.Step() ? std::optional(PlaceFrom(row)) : std::nullopt;
+        return row.Step() ? std::optional(CurrentPlaceFrom(row)) : std::nullopt;
     } catch (const sqlite::TError& e) {
         Warn("a place could not be read", e);
         return std::nullopt;
@@ -192,9 +202,9 @@ std::vector<TBookPlace> TLibrary::Books()
     std::vector<TBookPlace> books;
     try {
         sqlite::TStatement rows = FDatabase.Db().Prepare(
-            (std::string("SELECT ") + kPlaceColumns + " FROM books ORDER BY last_read DESC, id DESC").c_str());
+            ("SELECT " + kCurrentPlaceColumns + " FROM books ORDER BY last_read DESC, id DESC").c_str());
         while (rows.Step()) {
-            books.push_back(PlaceFrom(rows));
+            books.push_back(CurrentPlaceFrom(rows));
         }
     } catch (const sqlite::TError& e) {
         Warn("the books could not be read", e);
@@ -279,7 +289,7 @@ void TLibrary::WritePlace(qint64 book, const TBookPlace& place)
 {
     FStatements
         .Get("UPDATE books SET path = ?, position = ?, encoding = ?, size = ?, modified = ?, chapter_rule = ?,"
-             " percent = ?, chapter = ?, last_read = ?, read_as = ?, on_shelf = 1 WHERE id = ?")
+             " percent = ?, chapter = ?, last_read = ?, read_as = ?, script = ?, on_shelf = 1 WHERE id = ?")
         ->Bind(1, place.FileName)
         .Bind(2, place.Position)
         .Bind(3, place.Encoding)
@@ -290,7 +300,8 @@ void TLibrary::WritePlace(qint64 book, const TBookPlace& place)
         .Bind(8, place.Chapter)
         .Bind(9, place.LastRead)
         .Bind(10, place.ReadAs)
-        .Bind(11, book)
+        .Bind(11, place.Script)
+        .Bind(12, book)
         .Run();
 }
 

@@ -59,12 +59,19 @@ void CreateVersion2(sqlite::TDatabase& db)
     }
 }
 
+// The script each book is shown in, as the reader chose it.
+void CreateVersion3(sqlite::TDatabase& db)
+{
+    db.Exec("ALTER TABLE books ADD COLUMN script TEXT NOT NULL DEFAULT '';");
+}
+
 // Each step takes the schema from the version before it to its own; the
 // index of a step plus one is the version it makes. Steps are never
 // changed once released: a new schema is a new step.
 const std::vector<std::function<void(sqlite::TDatabase&)>>& Migrations()
 {
-    static const std::vector<std::function<void(sqlite::TDatabase&)>> steps{CreateVersion1, CreateVersion2};
+    static const std::vector<std::function<void(sqlite::TDatabase&)>> steps{CreateVersion1, CreateVersion2,
+                                                                             CreateVersion3};
     return steps;
 }
 
@@ -81,7 +88,7 @@ void CheckTables(sqlite::TDatabase& db)
 {
     try {
         db.Prepare("SELECT id, path, size, modified, added, last_read, position, encoding, chapter_rule, percent,"
-                   " chapter, title, author, named, on_shelf, read_as FROM books LIMIT 0");
+                   " chapter, title, author, named, on_shelf, read_as, script FROM books LIMIT 0");
         db.Prepare("SELECT head_length, head, lead, book FROM heads LIMIT 0");
     } catch (const sqlite::TError& e) {
         throw sqlite::TError(11 /* SQLITE_CORRUPT */, std::string("the library database lacks its tables: ") + e.what());

@@ -35,10 +35,7 @@
 #include "arx/net/widgets/Arxcheckupdate.h"
 #include "arx/widgets/Arxbaseui.h"
 #include "arx/widgets/Arxdynamicmenu.h"
-#include "bookmarks/Bookmake.h"
-#include "bookmarks/BookmarkPosition.h"
-#include "bookmarks/widgets/AddBookmarkFormFM.h"
-#include "bookmarks/widgets/BookmarkManagerFormFM.h"
+#include "bookmarks/widgets/BookmarkController.h"
 #include "download/widgets/BookDownloadFormFM.h"
 #include "platform/widgets/FindDialog.h"
 #include "platform/widgets/Font.h"
@@ -58,6 +55,7 @@
 #include "reading/FindController.h"
 #include "reading/FullScreenController.h"
 #include "speech/widgets/ReadAloudController.h"
+#include "transform/widgets/ShownTextController.h"
 #include "view/ChapterPanel.h"
 #include "view/ReadingLayout.h"
 #include "view/TextView.h"
@@ -111,8 +109,6 @@ TMainForm::TMainForm(QWidget* parent)
     ArxTextFile1 = new TArxTextFile(this);
     ArxDynamicMenuFileHistory = new TArxDynamicMenu(this);
     ArxDynamicMenuFileHistory->SetPopupMenu(ui.pmHistory);
-    ArxDynamicMenuBookmark = new TArxDynamicMenu(this);
-    ArxDynamicMenuBookmark->SetPopupMenu(ui.pmBookmark);
     ui.BookChapters->SetRulesFile(GetChapterRulesFileName());
     FLayoutSaveTimer = new QTimer(this);
     FLayoutSaveTimer->setSingleShot(true);
@@ -130,6 +126,7 @@ TMainForm::TMainForm(QWidget* parent)
     FReading = std::make_unique<TReadingState>(GetReadingFileName());
     FLibrary = std::make_unique<TLibrary>(GetLibraryFileName());
     FPlaces = new TPlaceController(FLibrary.get(), ui.bsSkinRichEdit1, [this] { return ReadingProgress(); }, this);
+    FPlaces->SetPositionMap([this](int shown) { return FShownText->ToSource(shown); });
     InitDisplay();
     TakeOverPlaces();
     ConnectShelf();
@@ -226,6 +223,13 @@ void TMainForm::ConnectDisplayEvents()
                                      GetPagingFileName()}, this);
     connect(FPaging, &TPagingController::PageChanged, this, &TMainForm::UpdateReadingStatus);
     connect(FPaging, &TPagingController::ScrollingUnavailable, this, &TMainForm::StopAutoDisplay);
+    FShownText = new TShownTextController(
+        {ui.bsSkinRichEdit1, ui.pmBookScript, ui.pmDefaultScript, GetTransformFileName()}, this);
+    connect(FShownText, &TShownTextController::TextCompleted, this, &TMainForm::ScanBook);
+    connect(FShownText, &TShownTextController::ScriptChosen, this, [this](const QString& script) {
+        FPlaces->SetScript(script);
+        ReloadBook();
+    });
     connect(ui.cbbAutoDisplay, &QComboBox::activated, this, &TMainForm::cbbAutoDisplayChange);
     connect(ui.edtAutoScroll, &QSpinBox::valueChanged, this, &TMainForm::edtAutoScrollChange);
     connect(ui.edtAutoPage, &QSpinBox::valueChanged, this, &TMainForm::edtAutoPageChange);
@@ -285,17 +289,12 @@ void TMainForm::ConnectChapterEvents()
 
 void TMainForm::ConnectBookmarkEvents()
 {
-    // Bookmark.xml is the user's to edit, so each of these may fail; the
-    // error box says why, and the window goes on.
-    connect(ui.btnBookmark, &QPushButton::clicked, this, arx::Reported([this] { btnBookmarkClick(); }));
-    ArxDynamicMenuBookmark->SetOnLoad([this](QObject* sender) { ArxDynamicMenuBookmarkLoad(sender); });
-    ArxDynamicMenuBookmark->SetOnMenuClick([this](QObject* sender) { ArxDynamicMenuBookmarkMenuClick(sender); });
-    for (QAction* add : {ui.mmAddBookmark1, ui.mmAddBookmark2}) {
-        connect(add, &QAction::triggered, this, arx::Reported([this] { mmAddBookmark1Click(); }));
-    }
-    for (QAction* manage : {ui.mmBookmarkManager1, ui.mmBookmarkManager2}) {
-        connect(manage, &QAction::triggered, this, arx::Reported([this] { mmBookmarkManager1Click(); }));
-    }
+    auto* bookmarks = new TBookmarkController(
+        {this, ui.bsSkinRichEdit1, ui.btnBookmark, ui.pmBookmark, {ui.mmAddBookmark1, ui.mmAddBookmark2},
+         {ui.mmBookmarkManager1, ui.mmBookmarkManager2}, [this](int source) { return FShownText->ToShown(source); },
+         [this](int shown) { return FShownText->ToSource(shown); }, [this] { return QFileInfo(FFileName).fileName(); }},
+        this);
+    connect(bookmarks, &TBookmarkController::Jumping, this, &TMainForm::StopAutoDisplay);
 }
 
 void TMainForm::ConnectCommandEvents()
@@ -409,12 +408,22 @@ void TMainForm::ShowBook()
 {
     FPlaces->Note();
     const std::optional<TBookPlace> place = FPlaces->PlaceOf(FFileName);
-    if (!place) {
-        LoadDocument(arx::ceANSI, true);
-    } else if (place->Encoding == TBookPlace::NoEncoding) {
-        LoadDocument(arx::ceANSI, true, place->Position);
-    } else {
-        LoadDocument(static_cast<arx::TCharEncode>(place->Encoding), false, place->Position);
+    FShownText->Prepare(place ? place->Script : QString());
+    LoadAs(place ? place->Encoding : TBookPlace::NoEncoding, place ? place->Position : 0);
+}
+
+// In the encoding chosen for the book, or the one found when none was.
+void TMainForm::LoadAs(int encoding, int position)
+{
+    const bool detect = encoding == TBookPlace::NoEncoding;
+    LoadDocument(detect ? arx::ceANSI : static_cast<arx::TCharEncode>(encoding), detect, position);
+}
+
+// The book on show read anew, as it is now to be shown, where it was.
+void TMainForm::ReloadBook()
+{
+    if (CurrentFileExists()) {
+        LoadAs(FPlaces->Encoding(), FShownText->ToSource(ui.bsSkinRichEdit1->topPosition()));
     }
 }
 
@@ -485,23 +494,20 @@ void TMainForm::LoadDocument(arx::TCharEncode encode, bool detect, int position)
     }
     TTextView* view = ui.bsSkinRichEdit1;
     view->beginUpdate();
-    view->clear();
+    FShownText->Clear();
+    if (ui.bsSkinScrollBar1->value() > 0) {
+        ui.bsSkinScrollBar1->setValue(0);
+    }
     bool shown = true;
     try {
         // Every show of the book reads the file anew, so the raw bytes need
         // not stay in memory beside the text, not even while it is decoded.
-        view->setText(ArxTextFile1->TakeUCS2(encode));
+        FShownText->SetText(ArxTextFile1->TakeUCS2(encode), FPlaces->ScriptOf(FFileName), position);
     } catch (const std::exception&) {
-        view->clear();
+        FShownText->Clear();
         shown = false;
     }
     ArxTextFile1->Clear();
-    if (ui.bsSkinScrollBar1->value() > 0) {
-        ui.bsSkinScrollBar1->setValue(0);
-    }
-    if (position > 0) {
-        view->setTopPosition(position);
-    }
     view->endUpdate();
     if (shown) {
         FPlaces->Shown(FFileName, detect ? TBookPlace::NoEncoding : encode, encode);
@@ -637,7 +643,9 @@ void TMainForm::ChapterRuleChosen(const QString& rule)
 
 void TMainForm::ScanBook()
 {
-    FChapters->Scan(FPlaces->ShownFile().isEmpty() ? QString() : ui.bsSkinRichEdit1->text(), FPlaces->ChapterRule());
+    // Chapters are found in the whole shown text, once it is made.
+    const bool whole = !FPlaces->ShownFile().isEmpty() && !FShownText->Completing();
+    FChapters->Scan(whole ? ui.bsSkinRichEdit1->text() : QString(), FPlaces->ChapterRule());
     UpdateReadingStatus();
 }
 
@@ -750,64 +758,6 @@ void TMainForm::FollowReadingColors()
 void TMainForm::mmTextCopyClick()
 {
     arx::CopyToClipboard(ui.bsSkinRichEdit1->selectedText());
-}
-
-void TMainForm::btnBookmarkClick()
-{
-    ArxDynamicMenuBookmark->Load();
-    arx::PopMenu(ui.pmBookmark, ui.btnBookmark, 0, 0);
-}
-
-void TMainForm::ArxDynamicMenuBookmarkLoad(QObject*)
-{
-    if (!FBookmarkMenuStale) {
-        return;
-    }
-    TBookmark bookmarks;
-    ArxDynamicMenuBookmark->Clear();
-    bookmarks.Load();
-    for (int i = 0; i < bookmarks.FBook->Count(); ++i) {
-        const TBaseBookmark* bookmark = bookmarks.FBook->Get(i);
-        const int position = BookmarkPosition(bookmark->Pos);
-        ArxDynamicMenuBookmark->Add(bookmark->Title)->setData(position);
-    }
-    FBookmarkMenuStale = false;
-}
-
-void TMainForm::ArxDynamicMenuBookmarkMenuClick(QObject* Sender)
-{
-    const auto* item = qobject_cast<QAction*>(Sender);
-    if (!item) {
-        return;
-    }
-    StopAutoDisplay();
-    TTextView* view = ui.bsSkinRichEdit1;
-    view->setHideSelection(false);
-    view->setSelStart(item->data().toInt());
-    view->setViewFocus();
-    view->setHideSelection(true);
-}
-
-void TMainForm::mmAddBookmark1Click()
-{
-    // Whatever happens in the dialog, the menu reads the file again; while
-    // the dialog is open the menu cannot be shown anyway.
-    FBookmarkMenuStale = true;
-    auto* form = new TAddBookmarkForm(this);
-    const TTextView* view = ui.bsSkinRichEdit1;
-    const QString selected = view->selectedText();
-    form->FPos = view->selStart();
-    form->edtTitle->setText(selected.isEmpty() ? QFileInfo(FFileName).fileName() : selected);
-    arx::SetFormPosAtMouse(form);
-    arx::FormShowModal(form);
-}
-
-void TMainForm::mmBookmarkManager1Click()
-{
-    FBookmarkMenuStale = true;
-    auto* form = new TBookmarkManagerForm(this);
-    arx::SetFormPosAtMouse(form);
-    arx::FormShowModal(form);
 }
 
 void TMainForm::cbbAutoDisplayChange(int index)

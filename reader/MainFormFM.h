@@ -14,6 +14,7 @@ class TChapterController;
 class TFindController;
 class TFullScreenController;
 class TPagingController;
+class TShownTextController;
 class TReadAloudController;
 struct TSiteProbe;
 class TArxTextFile;
@@ -48,6 +49,7 @@ public:
     TShellPages* Pages() const { return FPages; }
     TReadAloudController* Speech() const { return FSpeech; }
     TPagingController* Paging() const { return FPaging; }
+    TShownTextController* ShownText() const { return FShownText; }
 
     // Opens a book as the open dialog and a drop do. A missing one is
     // reported and still enters the history; a folder, a device or a fifo
@@ -90,11 +92,6 @@ private:
     void cbbThemeChange(int index);
     void FollowReadingColors();
     void mmTextCopyClick();
-    void btnBookmarkClick();
-    void ArxDynamicMenuBookmarkLoad(QObject* Sender);
-    void ArxDynamicMenuBookmarkMenuClick(QObject* Sender);
-    void mmAddBookmark1Click();
-    void mmBookmarkManager1Click();
     void cbbAutoDisplayChange(int index);
     void edtAutoScrollChange();
     void edtAutoPageChange();
@@ -112,6 +109,8 @@ private:
     void WebSearch(const QString& text, TSearchEngine engine);
     void ShowBook();
     void LoadDocument(arx::TCharEncode encode, bool detect, int position = 0);
+    void LoadAs(int encoding, int position);
+    void ReloadBook();
     void BookShown();
     void TakeOverPlaces();
     TPlaceController::TProgress ReadingProgress() const;
@@ -127,11 +126,8 @@ private:
     TMainFormUi ui;
     TArxTextFile* ArxTextFile1 = nullptr;
     TArxDynamicMenu* ArxDynamicMenuFileHistory = nullptr;
-    TArxDynamicMenu* ArxDynamicMenuBookmark = nullptr;
 
     QString FFileName;
-    // The bookmark menu is rebuilt from Bookmark.xml before it is next shown.
-    bool FBookmarkMenuStale = true;
     std::unique_ptr<TFileHistory> FFileHistory;
     std::unique_ptr<TDisplay> FDisplay;
     std::unique_ptr<TReadingState> FReading;
@@ -144,6 +140,7 @@ private:
     TFullScreenController* FFullScreen = nullptr;
     TReadAloudController* FSpeech = nullptr;
     TPagingController* FPaging = nullptr;
+    TShownTextController* FShownText = nullptr;
     QTimer* FLayoutSaveTimer = nullptr;
     // Shared with the probe's thread, which may outlive the window.
     std::shared_ptr<TSiteProbe> FSiteProbe;

@@ -280,8 +280,8 @@ QWidget* TMainFormUi::BuildDisplayPage()
     return page;
 }
 
-// The page's row of buttons has room for one more: the reading mode and
-// its two switches sit in its menu.
+// The page's row of buttons has room for one more: the reading mode, its
+// two switches and the script the text is shown in sit in its menu.
 QToolButton* TMainFormUi::BuildPageModeButton(QWidget* page)
 {
     auto* button = new QToolButton(page);
@@ -306,6 +306,9 @@ QToolButton* TMainFormUi::BuildPageModeButton(QWidget* page)
         option->setCheckable(true);
         option->setChecked(true);
     }
+    pmPageMode->addSeparator();
+    pmBookScript = pmPageMode->addMenu(QStringLiteral("简繁转换"));
+    pmDefaultScript = pmPageMode->addMenu(QStringLiteral("新书默认转换"));
     button->setMenu(pmPageMode);
     button->setMinimumWidth(button->sizeHint().width());
     return button;

@@ -76,6 +76,9 @@ struct TMainFormUi {
     // each chapter on a new page.
     QToolButton* btnPageMode = nullptr;
     QMenu* pmPageMode = nullptr;
+    // The book's script and the one for new books, filled by their controller.
+    QMenu* pmBookScript = nullptr;
+    QMenu* pmDefaultScript = nullptr;
     QAction* mnScrollMode = nullptr;
     QAction* mnSinglePage = nullptr;
     QAction* mnDoublePage = nullptr;

@@ -54,6 +54,11 @@ QString GetPagingFileName()
     return arx::GetDataPath() + QStringLiteral("Paging.ini");
 }
 
+QString GetTransformFileName()
+{
+    return arx::GetDataPath() + QStringLiteral("Transform.ini");
+}
+
 QString GetChapterRulesFileName()
 {
     return arx::GetDataPath() + QStringLiteral("ChapterRules.txt");
@@ -63,5 +68,5 @@ QStringList DataFileNames()
 {
     return {QStringLiteral("Config.ini"), QStringLiteral("Bookmark.xml"), QStringLiteral("Reading.ini"),
             QStringLiteral("ChapterRules.txt"), QStringLiteral("Library.db"), QStringLiteral("Speech.ini"),
-            QStringLiteral("Paging.ini")};
+            QStringLiteral("Paging.ini"), QStringLiteral("Transform.ini")};
 }

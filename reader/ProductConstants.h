@@ -42,6 +42,8 @@ QString GetLibraryFileName();
 QString GetSpeechFileName();
 // Full path of Paging.ini, scroll or pages, in the data directory.
 QString GetPagingFileName();
+// Full path of Transform.ini, the script new books are shown in.
+QString GetTransformFileName();
 // The chapter rules, ours and the user's to edit.
 QString GetChapterRulesFileName();
 // The files the program keeps in its data directory.

@@ -38,6 +38,7 @@ void TPlaceController::Shown(const QString& path, int chosen, int readAs)
         const std::optional<TBookPlace> place = PlaceOf(path);
         FShown.ChapterRule = place ? place->ChapterRule : QString();
         FShown.Chapter = place ? place->Chapter : QString();
+        FShown.Script = place ? place->Script : QString();
     }
     const QFileInfo file(path);
     FShown.FileName = path;
@@ -68,13 +69,28 @@ void TPlaceController::SetChapterRule(const QString& rule)
     Note();
 }
 
+QString TPlaceController::ScriptOf(const QString& path) const
+{
+    if (BookKey(FShown.FileName) == BookKey(path)) {
+        return FShown.Script;
+    }
+    const std::optional<TBookPlace> place = PlaceOf(path);
+    return place ? place->Script : QString();
+}
+
+void TPlaceController::SetScript(const QString& script)
+{
+    FShown.Script = script;
+    Note();
+}
+
 void TPlaceController::Note()
 {
     if (FShown.FileName.isEmpty() || !FRemember) {
         return;
     }
     TBookPlace place = FShown;
-    place.Position = FListening >= 0 ? FListening : FView->topPosition();
+    place.Position = FToSource(FListening >= 0 ? FListening : FView->topPosition());
     const TProgress progress = FProgress();
     place.Percent = progress.Percent;
     // While the chapters are still being found the one noted last stands.

@@ -23,6 +23,8 @@ public:
         QString Chapter;
     };
     using TProgressSource = std::function<TProgress()>;
+    // From a position in the text shown to one in the text the file holds.
+    using TPositionMap = std::function<int(int)>;
 
     TPlaceController(TLibrary* library, TTextView* view, TProgressSource progress, QObject* parent);
 
@@ -40,7 +42,7 @@ public:
     // The book at `path` is now in the view, read in `readAs`, which the
     // reader chose or (`chosen` is TBookPlace::NoEncoding) the reader found.
     // The same book shown again, in another encoding, keeps the chapter rule
-    // chosen for it.
+    // and the script chosen for it.
     void Shown(const QString& path, int chosen, int readAs);
     // The view shows no book: a load failed. Its remembered place stays.
     void Cleared();
@@ -48,6 +50,16 @@ public:
     const QString& ShownFile() const { return FShown.FileName; }
     const QString& ChapterRule() const { return FShown.ChapterRule; }
     void SetChapterRule(const QString& rule);
+    // The encoding chosen for the book shown, TBookPlace::NoEncoding when
+    // it is found each time.
+    int Encoding() const { return FShown.Encoding; }
+    // The script chosen for the book shown, kept like its chapter rule, and
+    // the one chosen for the book at `path`.
+    const QString& Script() const { return FShown.Script; }
+    QString ScriptOf(const QString& path) const;
+    void SetScript(const QString& script);
+    // Places are kept in the file's text, whatever the view shows of it.
+    void SetPositionMap(TPositionMap toSource) { FToSource = std::move(toSource); }
 
     // The sentence the voice is reading, which is the place while it reads
     // (the page may be elsewhere); -1 when the voice is silent.
@@ -66,6 +78,7 @@ private:
     TLibrary* FLibrary;
     TTextView* FView;
     TProgressSource FProgress;
+    TPositionMap FToSource = [](int shown) { return shown; };
     bool FRemember = true;
     TBookPlace FShown;
     std::optional<TBookPlace> FNoted; // as last written, LastRead aside

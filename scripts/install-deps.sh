@@ -10,7 +10,7 @@ packages=(
   libcurl4-openssl-dev ca-certificates libxml2-dev
   libuchardet-dev # guesses the encoding of a book that is neither UTF-8 nor marked
   libsqlite3-dev # the library of books, Library.db
-  libopencc-dev libopencc-data # Simplified ⇄ Traditional conversion of the shown text
+  libopencc-dev libopencc-data libpcre2-dev # script conversion and cleaning of the shown text
   # Read aloud: Qt's speech module (its CMake files need the QML integration
   # headers) over speech-dispatcher, with espeak-ng's Mandarin voice.
   qt6-speech-dev qt6-declarative-dev qt6-speech-speechd-plugin
