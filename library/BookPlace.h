@@ -4,6 +4,15 @@
 #include <QStringList>
 #include <vector>
 
+// How the reader chose to see a book: in which script, empty while they
+// have not chosen so the default for new books applies, and whether the
+// clutter of web-novel files is cleaned away.
+struct TBookLook {
+    QString Script;
+    bool Clean = false;
+    bool operator==(const TBookLook&) const = default;
+};
+
 // Where a book was left: the first character at the top of the view, the
 // encoding and chapter rule the reader chose for it, the file as it was
 // then, and how far in the reader was.
@@ -23,9 +32,7 @@ struct TBookPlace {
     qint64 LastRead = 0;  // milliseconds since 1970, UTC; 0 for never
     // The encoding the text was last read in, chosen or found.
     int ReadAs = NoEncoding;
-    // The script the reader chose to see the book in; empty while they
-    // have not, so the default for new books applies.
-    QString Script;
+    TBookLook Look;
 
     static constexpr int NoEncoding = -1;
     bool operator==(const TBookPlace&) const = default;

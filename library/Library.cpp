@@ -20,16 +20,16 @@ constexpr const char* kPlaceColumns =
 TBookPlace PlaceFrom(const sqlite::TStatement& row)
 {
     return {row.Text(0), row.Int(1), row.Int(2), row.Int64(3), row.Int64(4), row.Text(5), row.Double(6),
-            row.Text(7), row.Int64(8), TBookPlace::NoEncoding, QString()};
+            row.Text(7), row.Int64(8), TBookPlace::NoEncoding, {}};
 }
 
 // The columns of places in this version.
-const std::string kCurrentPlaceColumns = std::string(kPlaceColumns) + ", script";
+const std::string kCurrentPlaceColumns = std::string(kPlaceColumns) + ", script, clean";
 
 TBookPlace CurrentPlaceFrom(const sqlite::TStatement& row)
 {
     TBookPlace place = PlaceFrom(row);
-    place.Script = row.Text(9);
+    place.Look = {row.Text(9), row.Int(10) != 0};
     return place;
 }
 
@@ -79,19 +79,28 @@ void TLibrary::Salvage(const QString& damaged)
 {
     std::vector<std::pair<qint64, TBookPlace>> books;
     std::vector<std::tuple<qint64, qint64, QByteArray, QByteArray>> heads; // book, length, head, lead
+    // Each table is read on its own: damage that stops one leaves the other.
     try {
         sqlite::TDatabase db(damaged, true);
-        sqlite::TStatement bookRows =
-            db.Prepare((std::string("SELECT ") + kPlaceColumns + ", id FROM books").c_str());
-        while (bookRows.Step()) {
-            books.emplace_back(bookRows.Int64(9), PlaceFrom(bookRows));
+        try {
+            sqlite::TStatement bookRows =
+                db.Prepare((std::string("SELECT ") + kPlaceColumns + ", id FROM books").c_str());
+            while (bookRows.Step()) {
+                books.emplace_back(bookRows.Int64(9), PlaceFrom(bookRows));
+            }
+        } catch (const sqlite::TError& e) {
+            Warn("the damaged library gave what books it could", e);
         }
-        sqlite::TStatement headRows = db.Prepare("SELECT book, head_length, head, lead FROM heads");
-        while (headRows.Step()) {
-            heads.emplace_back(headRows.Int64(0), headRows.Int64(1), headRows.Blob(2), headRows.Blob(3));
+        try {
+            sqlite::TStatement headRows = db.Prepare("SELECT book, head_length, head, lead FROM heads");
+            while (headRows.Step()) {
+                heads.emplace_back(headRows.Int64(0), headRows.Int64(1), headRows.Blob(2), headRows.Blob(3));
+            }
+        } catch (const sqlite::TError& e) {
+            Warn("the damaged library gave what heads it could", e);
         }
     } catch (const sqlite::TError& e) {
-        Warn("the damaged library gave what it could", e);
+        Warn("the damaged library could not be read", e);
     }
     try {
         sqlite::TTransaction transaction(FDatabase.Db());
@@ -289,7 +298,8 @@ void TLibrary::WritePlace(qint64 book, const TBookPlace& place)
 {
     FStatements
         .Get("UPDATE books SET path = ?, position = ?, encoding = ?, size = ?, modified = ?, chapter_rule = ?,"
-             " percent = ?, chapter = ?, last_read = ?, read_as = ?, script = ?, on_shelf = 1 WHERE id = ?")
+             " percent = ?, chapter = ?, last_read = ?, read_as = ?, script = ?, clean = ?,"
+             " on_shelf = 1 WHERE id = ?")
         ->Bind(1, place.FileName)
         .Bind(2, place.Position)
         .Bind(3, place.Encoding)
@@ -300,8 +310,9 @@ void TLibrary::WritePlace(qint64 book, const TBookPlace& place)
         .Bind(8, place.Chapter)
         .Bind(9, place.LastRead)
         .Bind(10, place.ReadAs)
-        .Bind(11, place.Script)
-        .Bind(12, book)
+        .Bind(11, place.Look.Script)
+        .Bind(12, place.Look.Clean ? 1 : 0)
+        .Bind(13, book)
         .Run();
 }
 

@@ -59,10 +59,11 @@ void CreateVersion2(sqlite::TDatabase& db)
     }
 }
 
-// The script each book is shown in, as the reader chose it.
+// How each book is shown, as the reader chose it.
 void CreateVersion3(sqlite::TDatabase& db)
 {
-    db.Exec("ALTER TABLE books ADD COLUMN script TEXT NOT NULL DEFAULT '';");
+    db.Exec("ALTER TABLE books ADD COLUMN script TEXT NOT NULL DEFAULT '';"
+            "ALTER TABLE books ADD COLUMN clean INTEGER NOT NULL DEFAULT 0;");
 }
 
 // Each step takes the schema from the version before it to its own; the
@@ -88,7 +89,7 @@ void CheckTables(sqlite::TDatabase& db)
 {
     try {
         db.Prepare("SELECT id, path, size, modified, added, last_read, position, encoding, chapter_rule, percent,"
-                   " chapter, title, author, named, on_shelf, read_as, script FROM books LIMIT 0");
+                   " chapter, title, author, named, on_shelf, read_as, script, clean FROM books LIMIT 0");
         db.Prepare("SELECT head_length, head, lead, book FROM heads LIMIT 0");
     } catch (const sqlite::TError& e) {
         throw sqlite::TError(11 /* SQLITE_CORRUPT */, std::string("the library database lacks its tables: ") + e.what());

@@ -223,11 +223,12 @@ void TMainForm::ConnectDisplayEvents()
                                      GetPagingFileName()}, this);
     connect(FPaging, &TPagingController::PageChanged, this, &TMainForm::UpdateReadingStatus);
     connect(FPaging, &TPagingController::ScrollingUnavailable, this, &TMainForm::StopAutoDisplay);
-    FShownText = new TShownTextController(
-        {ui.bsSkinRichEdit1, ui.pmBookScript, ui.pmDefaultScript, GetTransformFileName()}, this);
+    FShownText = new TShownTextController({ui.bsSkinRichEdit1, ui.pmBookScript, ui.pmDefaultScript, ui.mnCleaning,
+                                           ui.mnCleaningRules, GetTransformFileName(), GetCleaningRulesFileName()},
+                                          this);
     connect(FShownText, &TShownTextController::TextCompleted, this, &TMainForm::ScanBook);
-    connect(FShownText, &TShownTextController::ScriptChosen, this, [this](const QString& script) {
-        FPlaces->SetScript(script);
+    connect(FShownText, &TShownTextController::LookChosen, this, [this](const TBookLook& look) {
+        FPlaces->SetLook(look);
         ReloadBook();
     });
     connect(ui.cbbAutoDisplay, &QComboBox::activated, this, &TMainForm::cbbAutoDisplayChange);
@@ -408,7 +409,7 @@ void TMainForm::ShowBook()
 {
     FPlaces->Note();
     const std::optional<TBookPlace> place = FPlaces->PlaceOf(FFileName);
-    FShownText->Prepare(place ? place->Script : QString());
+    FShownText->Prepare(place ? place->Look : TBookLook());
     LoadAs(place ? place->Encoding : TBookPlace::NoEncoding, place ? place->Position : 0);
 }
 
@@ -502,7 +503,7 @@ void TMainForm::LoadDocument(arx::TCharEncode encode, bool detect, int position)
     try {
         // Every show of the book reads the file anew, so the raw bytes need
         // not stay in memory beside the text, not even while it is decoded.
-        FShownText->SetText(ArxTextFile1->TakeUCS2(encode), FPlaces->ScriptOf(FFileName), position);
+        FShownText->SetText(ArxTextFile1->TakeUCS2(encode), FPlaces->LookOf(FFileName), position);
     } catch (const std::exception&) {
         FShownText->Clear();
         shown = false;

@@ -309,6 +309,9 @@ QToolButton* TMainFormUi::BuildPageModeButton(QWidget* page)
     pmPageMode->addSeparator();
     pmBookScript = pmPageMode->addMenu(QStringLiteral("简繁转换"));
     pmDefaultScript = pmPageMode->addMenu(QStringLiteral("新书默认转换"));
+    mnCleaning = pmPageMode->addAction(QStringLiteral("净化"));
+    mnCleaning->setCheckable(true);
+    mnCleaningRules = pmPageMode->addAction(QStringLiteral("净化规则…"));
     button->setMenu(pmPageMode);
     button->setMinimumWidth(button->sizeHint().width());
     return button;

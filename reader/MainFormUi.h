@@ -79,6 +79,9 @@ struct TMainFormUi {
     // The book's script and the one for new books, filled by their controller.
     QMenu* pmBookScript = nullptr;
     QMenu* pmDefaultScript = nullptr;
+    // Cleaning the book's text of web-site clutter, and its rules.
+    QAction* mnCleaning = nullptr;
+    QAction* mnCleaningRules = nullptr;
     QAction* mnScrollMode = nullptr;
     QAction* mnSinglePage = nullptr;
     QAction* mnDoublePage = nullptr;

@@ -59,6 +59,11 @@ QString GetTransformFileName()
     return arx::GetDataPath() + QStringLiteral("Transform.ini");
 }
 
+QString GetCleaningRulesFileName()
+{
+    return arx::GetDataPath() + QStringLiteral("CleaningRules.txt");
+}
+
 QString GetChapterRulesFileName()
 {
     return arx::GetDataPath() + QStringLiteral("ChapterRules.txt");
@@ -68,5 +73,6 @@ QStringList DataFileNames()
 {
     return {QStringLiteral("Config.ini"), QStringLiteral("Bookmark.xml"), QStringLiteral("Reading.ini"),
             QStringLiteral("ChapterRules.txt"), QStringLiteral("Library.db"), QStringLiteral("Speech.ini"),
-            QStringLiteral("Paging.ini"), QStringLiteral("Transform.ini")};
+            QStringLiteral("Paging.ini"), QStringLiteral("Transform.ini"),
+            QStringLiteral("CleaningRules.txt")};
 }

@@ -44,6 +44,8 @@ QString GetSpeechFileName();
 QString GetPagingFileName();
 // Full path of Transform.ini, the script new books are shown in.
 QString GetTransformFileName();
+// Full path of CleaningRules.txt, the rules that clean a book's text.
+QString GetCleaningRulesFileName();
 // The chapter rules, ours and the user's to edit.
 QString GetChapterRulesFileName();
 // The files the program keeps in its data directory.

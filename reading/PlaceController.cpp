@@ -38,7 +38,7 @@ void TPlaceController::Shown(const QString& path, int chosen, int readAs)
         const std::optional<TBookPlace> place = PlaceOf(path);
         FShown.ChapterRule = place ? place->ChapterRule : QString();
         FShown.Chapter = place ? place->Chapter : QString();
-        FShown.Script = place ? place->Script : QString();
+        FShown.Look = place ? place->Look : TBookLook();
     }
     const QFileInfo file(path);
     FShown.FileName = path;
@@ -69,18 +69,18 @@ void TPlaceController::SetChapterRule(const QString& rule)
     Note();
 }
 
-QString TPlaceController::ScriptOf(const QString& path) const
+TBookLook TPlaceController::LookOf(const QString& path) const
 {
     if (BookKey(FShown.FileName) == BookKey(path)) {
-        return FShown.Script;
+        return FShown.Look;
     }
     const std::optional<TBookPlace> place = PlaceOf(path);
-    return place ? place->Script : QString();
+    return place ? place->Look : TBookLook();
 }
 
-void TPlaceController::SetScript(const QString& script)
+void TPlaceController::SetLook(const TBookLook& look)
 {
-    FShown.Script = script;
+    FShown.Look = look;
     Note();
 }
 

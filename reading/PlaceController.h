@@ -42,7 +42,7 @@ public:
     // The book at `path` is now in the view, read in `readAs`, which the
     // reader chose or (`chosen` is TBookPlace::NoEncoding) the reader found.
     // The same book shown again, in another encoding, keeps the chapter rule
-    // and the script chosen for it.
+    // and the look chosen for it.
     void Shown(const QString& path, int chosen, int readAs);
     // The view shows no book: a load failed. Its remembered place stays.
     void Cleared();
@@ -53,11 +53,11 @@ public:
     // The encoding chosen for the book shown, TBookPlace::NoEncoding when
     // it is found each time.
     int Encoding() const { return FShown.Encoding; }
-    // The script chosen for the book shown, kept like its chapter rule, and
-    // the one chosen for the book at `path`.
-    const QString& Script() const { return FShown.Script; }
-    QString ScriptOf(const QString& path) const;
-    void SetScript(const QString& script);
+    // How the book shown is to look, kept like its chapter rule, and how
+    // the book at `path` is.
+    const TBookLook& Look() const { return FShown.Look; }
+    TBookLook LookOf(const QString& path) const;
+    void SetLook(const TBookLook& look);
     // Places are kept in the file's text, whatever the view shows of it.
     void SetPositionMap(TPositionMap toSource) { FToSource = std::move(toSource); }
 

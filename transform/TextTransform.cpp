@@ -15,9 +15,26 @@ constexpr qsizetype kStretch = 1 << 20;
 constexpr qsizetype kCutReach = 256 * 1024;
 constexpr size_t kThreads = 2;
 
+bool IsBlank(QChar c)
+{
+    return c == u' ' || c == u'\t' || c == u'\r' || c == QChar(0x3000);
+}
+
+// Whether the line starting at `at` holds more than blanks: cleaning treats
+// a run of lines of spaces as blank lines, so no cut may fall inside one.
+bool HoldsSomething(QStringView text, qsizetype at)
+{
+    for (; at < text.size() && text[at] != u'\n'; ++at) {
+        if (!IsBlank(text[at])) {
+            return true;
+        }
+    }
+    return false;
+}
+
 bool IsCut(QStringView text, qsizetype at)
 {
-    return at == 0 || at == text.size() || (text[at - 1] == u'\n' && text[at] != u'\n' && text[at] != u'\r');
+    return at == 0 || at == text.size() || (text[at - 1] == u'\n' && HoldsSomething(text, at));
 }
 
 } // namespace

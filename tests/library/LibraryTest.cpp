@@ -253,6 +253,29 @@ TEST_F(LibraryTest, ASchemaFromALaterReleaseIsUsedAsItIs)
     EXPECT_EQ(mode.Text(0), QStringLiteral("wal"));
 }
 
+// A library from before books had looks takes the new columns and keeps
+// what it held.
+TEST_F(LibraryTest, AnOlderLibraryGainsTheLookOfBooks)
+{
+    const QString book = app.write("书.txt", Chapters(0, 100));
+    {
+        TLibrary library(DbFile());
+        ASSERT_TRUE(library.Record(Place(book, 10)));
+    }
+    {
+        sqlite::TDatabase db(DbFile());
+        db.Exec("ALTER TABLE books DROP COLUMN script; ALTER TABLE books DROP COLUMN clean; PRAGMA user_version = 2;");
+    }
+    TLibrary library(DbFile());
+    EXPECT_FALSE(library.Rebuilt());
+    EXPECT_EQ(library.Find(book)->Position, 10);
+    EXPECT_EQ(library.Find(book)->Look, TBookLook());
+    TBookPlace place = Place(book, 11);
+    place.Look = {QStringLiteral("s2tw"), true};
+    ASSERT_TRUE(library.Record(place));
+    EXPECT_EQ(TLibrary(DbFile()).Find(book)->Look, place.Look);
+}
+
 // A sound database that is not a library (another program's, or one whose
 // version says more than its tables hold) is set aside like a damaged one.
 TEST_F(LibraryTest, ADatabaseWithoutTheLibrarysTablesIsSetAside)

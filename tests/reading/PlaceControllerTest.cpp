@@ -79,17 +79,36 @@ TEST_F(PlaceControllerTest, APlaceIsWrittenWhenItMovesWithTheChapterLastKnown)
     EXPECT_EQ(library.LastBook(), book);
 }
 
-TEST_F(PlaceControllerTest, TheChapterRuleStaysWithItsBook)
+TEST_F(PlaceControllerTest, TheChapterRuleAndTheLookStayWithTheirBook)
 {
+    const TBookLook look{QStringLiteral("t2s"), true};
     const QString first = Show("甲.txt", Lines(50, QStringLiteral("甲")));
     places->SetChapterRule(QStringLiteral("第N章"));
+    places->SetLook(look);
     places->Shown(first, 3, 3); // the same book in another encoding
     EXPECT_EQ(places->ChapterRule(), QStringLiteral("第N章"));
-    Show("乙.txt", Lines(50, QStringLiteral("乙")));
+    EXPECT_EQ(places->Look(), look);
+    const QString second = Show("乙.txt", Lines(50, QStringLiteral("乙")));
     EXPECT_TRUE(places->ChapterRule().isEmpty());
+    EXPECT_EQ(places->Look(), TBookLook());
+    EXPECT_EQ(places->LookOf(first), look);
     Show("甲.txt", Lines(50, QStringLiteral("甲")));
     EXPECT_EQ(places->ChapterRule(), QStringLiteral("第N章"));
+    EXPECT_EQ(places->Look(), look);
     EXPECT_EQ(library.Find(first)->Encoding, TBookPlace::NoEncoding);
+    EXPECT_EQ(library.Find(first)->Look, look);
+    EXPECT_EQ(library.Find(second)->Look, TBookLook());
+}
+
+// The view may show the book converted or cleaned; the place is kept in
+// the file's own text.
+TEST_F(PlaceControllerTest, ThePlaceIsKeptInTheFilesText)
+{
+    const QString book = Show("甲.txt", Lines(500, QStringLiteral("甲")));
+    places->SetPositionMap([](int shown) { return shown + 7; });
+    view->setTopPosition(2000);
+    places->Note();
+    EXPECT_EQ(library.Find(book)->Position, view->topPosition() + 7);
 }
 
 TEST_F(PlaceControllerTest, SwitchedOffNothingIsFoundOrWrittenAndThePlaceSoFarIsKept)

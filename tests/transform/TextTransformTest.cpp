@@ -112,6 +112,9 @@ TEST(TextTransform, CutsBetweenLinesAndNeverInsideBlankRuns)
         {"ab\r\n\r\ncd\n", 3, 6, 0},
         {"ab\ncd\nef", 5, 6, 3},
         {"abcdef", 2, 6, 0},
+        // Lines of spaces, tabs and ideographic spaces are blank too.
+        {"ab\n \t\n\u3000\ncd", 1, 8, 0},
+        {"ab\n  x\ncd", 1, 3, 0},
     };
     for (const TCase& c : cases) {
         const QString text = QString::fromUtf8(c.Text);
