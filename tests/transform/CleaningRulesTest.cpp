@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <functional>
 
 #include "tests/support/QtPrinters.h"
 #include "transform/CleaningStep.h"

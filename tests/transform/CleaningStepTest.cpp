@@ -78,8 +78,8 @@ TEST(CleaningStep, RefusesWhatCannotWork)
 TEST(CleaningStep, CleansAroundLoneSurrogates)
 {
     const QString lone = QString(QChar(0xDC00));
-    EXPECT_EQ(Apply(QStringLiteral("^广告.*\\n"), QString(), QStringLiteral("广告") + lone + QStringLiteral("\n正文\n")),
-              QStringLiteral("正文\n"));
+    const QString ad = QStringLiteral("广告") + lone + QStringLiteral("\n正文\n");
+    EXPECT_EQ(Apply(QStringLiteral("^广告.*\\n"), QString(), ad), QStringLiteral("正文\n"));
     EXPECT_EQ(Apply(QStringLiteral("(正文.)"), QStringLiteral("[$1]"), QStringLiteral("正文") + lone),
               QStringLiteral("[正文") + lone + QStringLiteral("]"));
 }
@@ -102,11 +102,13 @@ TEST(CleaningStep, RunawayPatternsKeepTheRestAndFinishSoon)
     EXPECT_LT(Seconds([&] { out = Apply(stuck, QStringLiteral("x") + run); }), 2.0);
     EXPECT_EQ(out, QStringLiteral("y") + run);
 
-    // Just below the limit at every place: the stretch's budget stops it.
+    // Just below the limit at every place, which would take about a minute
+    // here: the stretch's time budget stops it.
     QString lines;
     for (int i = 0; i < 20000; ++i) {
         lines += QString(18, u'a') + QStringLiteral("b\n");
     }
+    lines += QStringLiteral("x\n");
     EXPECT_LT(Seconds([&] { out = Apply(stuck, lines); }), 5.0);
     EXPECT_EQ(out, lines);
 }
@@ -166,7 +168,8 @@ TEST(CleaningStep, WholeMadeInStretchesIsOnePassOverTheBook)
     const auto placeBefore = [&](const char16_t* clutter) {
         return static_cast<int>(book.indexOf(clutter, book.size() / 3) + 2 + 4 * 1024);
     };
-    for (const int place : {placeBefore(u"\n\n天才一秒"), placeBefore(u"\n\n　\n"), static_cast<int>(book.size() - 30000)}) {
+    const int last = static_cast<int>(book.size() - 30000);
+    for (const int place : {placeBefore(u"\n\n天才一秒"), placeBefore(u"\n\n　\n"), last}) {
         SCOPED_TRACE(place);
         const TShownText first = transform.around(book, place);
         ASSERT_TRUE(first.isPartial());
