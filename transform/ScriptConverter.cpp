@@ -142,27 +142,36 @@ void TScriptConverter::convertLines(QStringView text, QString& out, TPositionMap
         applyStage(FStages.front(), text, out, &map);
         return;
     }
-    QString current;
-    QString next;
     for (qsizetype start = 0; start < text.size();) {
         const qsizetype lineEnd = text.indexOf(u'\n', std::min(start + kLinesChunk, text.size() - 1));
         const qsizetype end = lineEnd < 0 ? text.size() : lineEnd + 1;
         const QStringView lines = text.mid(start, end - start);
-        current = lines.toString();
-        bool kept = true;
-        for (const TPhraseTable& stage : FStages) {
-            next.clear();
-            kept = applyStage(stage, current, next, nullptr) && kept;
-            std::swap(current, next);
-        }
-        out += current;
-        if (kept) {
+        if (applyChain(lines, out)) {
             map.keep(static_cast<int>(lines.size()));
         } else {
             mapSegment(lines, map);
         }
         start = end;
     }
+}
+
+// Every stage in turn over `text`, appended to `out`; whether every match
+// kept its length.
+bool TScriptConverter::applyChain(QStringView text, QString& out) const
+{
+    if (FStages.size() == 1) {
+        return applyStage(FStages.front(), text, out, nullptr);
+    }
+    QString current = text.toString();
+    QString next;
+    bool kept = true;
+    for (const TPhraseTable& stage : FStages) {
+        next.clear();
+        kept = applyStage(stage, current, next, nullptr) && kept;
+        std::swap(current, next);
+    }
+    out += current;
+    return kept;
 }
 
 // OpenCC first cuts the text into the phrases of the segmentation
@@ -195,20 +204,7 @@ void TScriptConverter::convertSegmented(QStringView text, QString& out, TPositio
 void TScriptConverter::convertSegment(QStringView segment, QString& out, TPositionMap::TBuilder& map) const
 {
     const qsizetype before = out.size();
-    bool kept = true;
-    if (FStages.size() == 1) {
-        kept = applyStage(FStages.front(), segment, out, nullptr);
-    } else {
-        QString current = segment.toString();
-        QString next;
-        for (const TPhraseTable& stage : FStages) {
-            next.clear();
-            kept = applyStage(stage, current, next, nullptr) && kept;
-            std::swap(current, next);
-        }
-        out += current;
-    }
-    if (kept) {
+    if (applyChain(segment, out)) {
         map.keep(static_cast<int>(segment.size()));
         return;
     }

@@ -44,6 +44,7 @@ private:
     static bool applyStage(const TPhraseTable& stage, QStringView text, QString& out, TPositionMap::TBuilder* map,
                            std::vector<TPiece>* pieces = nullptr);
     void mapSegment(QStringView segment, TPositionMap::TBuilder& map) const;
+    bool applyChain(QStringView text, QString& out) const;
 
     TPhraseTable FSegmentation;
     std::vector<TPhraseTable> FStages;
