@@ -5,7 +5,8 @@
 // beside decoding the file; the longest the window's event loop waits
 // meanwhile, the swap of the whole text included; and the peak memory of a
 // process showing the book. Every figure is printed beside its baseline of
-// the same run.
+// the same run. Each step of the layer is also timed alone over the whole
+// book, so a slow completion says which step it waits for.
 #include <benchmark/benchmark.h>
 
 #include <QAction>
@@ -24,14 +25,18 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "bench/Figures.h"
 #include "bench/PeakMemory.h"
 #include "bench/ViewUnderTest.h"
 #include "library/BookPlace.h"
 #include "platform/CodePage.h"
+#include "transform/CleaningRules.h"
+#include "transform/CleaningStep.h"
 #include "transform/Script.h"
 #include "transform/ScriptConverter.h"
+#include "transform/TextTransform.h"
 #include "transform/widgets/ShownTextController.h"
 #include "view/ReaderView.h"
 
@@ -54,6 +59,7 @@ constexpr double DecodesPerCompletion = 2.0;
 constexpr int FirstPaints = 5;
 constexpr int Completions = 3;
 constexpr int Decodes = 5;
+constexpr int StepRuns = 2;
 // Past this the whole book is taken as never coming.
 constexpr int CompletionLimitMs = 60000;
 // The swap only schedules the view's paint: the loop is watched on for it.
@@ -64,6 +70,12 @@ constexpr int IdleMs = 1000;
 // Runs that went wrong in a way the times do not show: the view's top away
 // from the place, the whole book never arriving.
 std::map<std::string, int> Notes;
+// The worst gap of each completion, and when it ended after the swap.
+struct TWorstGap {
+    double Ms;
+    double AfterSwapMs;
+};
+std::map<std::string, std::vector<TWorstGap>> WorstGaps;
 
 // The start of the paragraph nearest the middle of the decoded text.
 int middlePlace(const QString& text)
@@ -138,28 +150,53 @@ QString ownCopy(const QString& text)
 }
 
 // The time between the ticks of a 1 ms timer: how long the event loop went
-// without answering.
+// without answering. The gap after mark() is also kept on its own: the one that
+// holds what ran when it was called.
 class TTickGaps : public QObject {
 public:
-    explicit TTickGaps(TFigure& gaps)
+    TTickGaps(TFigure& gaps, TFigure& marked)
         : FGaps(gaps)
+        , FMarked(marked)
     {
         FTimer.setTimerType(Qt::PreciseTimer);
         FTimer.setInterval(1);
         connect(&FTimer, &QTimer::timeout, this, [this] {
             const qint64 now = FClock.nsecsElapsed();
-            FGaps.add(double(now - FLast) / 1e6);
+            const double gap = double(now - FLast) / 1e6;
+            FGaps.add(gap);
+            if (FMark) {
+                FMarked.add(gap);
+                FMark = false;
+            }
+            if (gap > FWorst) {
+                FWorst = gap;
+                FWorstEnd = now;
+            }
             FLast = now;
         });
         FClock.start();
         FTimer.start();
     }
 
+    void mark()
+    {
+        FMark = true;
+        FMarkedAt = FClock.nsecsElapsed();
+    }
+    // Milliseconds from mark() to the end of the worst gap: below 0 before it.
+    double worstAfterMark() const { return double(FWorstEnd - FMarkedAt) / 1e6; }
+    double worst() const { return FWorst; }
+
 private:
     TFigure& FGaps;
+    TFigure& FMarked;
     QTimer FTimer;
     QElapsedTimer FClock;
     qint64 FLast = 0;
+    bool FMark = false;
+    qint64 FMarkedAt = 0;
+    double FWorst = 0;
+    qint64 FWorstEnd = 0;
 };
 
 // Runs the event loop for `ms`.
@@ -204,36 +241,69 @@ bool haveLook(benchmark::State& state, const std::string& look)
 // The first page, the whole book and the event loop meanwhile
 
 // From SetText at the middle of the book until the view has painted its
-// first frame; the completion left running is cancelled untimed.
-void FirstPaint(benchmark::State& state, std::string look)
+// first frame; the completion left running is cancelled untimed. Without
+// a state, outside the benchmark's loop, nothing is paused.
+double firstPaintMs(benchmark::State* state, const std::string& look, const QString& text, int place)
 {
-    if (!haveLook(state, look)) {
+    const auto pause = [state] {
+        if (state) {
+            state->PauseTiming();
+        }
+    };
+    const auto resume = [state] {
+        if (state) {
+            state->ResumeTiming();
+        }
+    };
+    pause();
+    auto shown = std::make_unique<TShownUnderTest>(look);
+    QString copy = ownCopy(text);
+    resume();
+    QElapsedTimer clock;
+    clock.start();
+    shown->setText(std::move(copy), place);
+    shown->paint();
+    const double ms = elapsedMs(clock);
+    pause();
+    Notes["top not at the place/" + look] += shown->atPlace(place) ? 0 : 1;
+    shown.reset();
+    resume();
+    return ms;
+}
+
+// The baseline and the layer open in turn, first one then the other, so
+// neither meets the glyphs colder or the machine busier; both opened once
+// untimed before. The time reported is the layer's.
+void FirstPaint(benchmark::State& state)
+{
+    if (!haveLook(state, Layer)) {
         return;
     }
     const QString text = decodedBook(Book);
     const int place = middlePlace(text);
-    runTimed(state, "firstpaint/" + look, [&](benchmark::State& s) {
-        s.PauseTiming();
-        auto shown = std::make_unique<TShownUnderTest>(look);
-        QString copy = ownCopy(text);
-        s.ResumeTiming();
-        QElapsedTimer clock;
-        clock.start();
-        shown->setText(std::move(copy), place);
-        shown->paint();
-        const double ms = elapsedMs(clock);
-        s.PauseTiming();
-        Notes["top not at the place/" + look] += shown->atPlace(place) ? 0 : 1;
-        shown.reset();
-        s.ResumeTiming();
-        return ms;
-    });
+    const std::string looks[] = {Baseline, Layer};
+    for (const std::string& look : looks) {
+        firstPaintMs(nullptr, look, text, place);
+    }
+    int first = 0;
+    for (auto _ : state) {
+        double ours = 0;
+        for (int i = 0; i < 2; ++i) {
+            const std::string& look = looks[(first + i) % 2];
+            const double ms = firstPaintMs(&state, look, text, place);
+            Figures["firstpaint/" + look].add(ms);
+            ours = look == Layer ? ms : ours;
+        }
+        first = 1 - first;
+        state.SetIterationTime(ours / 1000.0);
+    }
 }
 
 // From SetText at the middle of the book until the view holds the whole
 // book (TextCompleted); the baseline's SetText puts it there at once. A 1 ms
 // timer watches the event loop from the first paint until the swap's own
-// paint is done, or for IdleMs where there is nothing to complete.
+// paint is done, or for IdleMs where there is nothing to complete; the gap
+// that holds the swap is kept on its own too.
 void Completion(benchmark::State& state, std::string look)
 {
     if (!haveLook(state, look)) {
@@ -242,6 +312,7 @@ void Completion(benchmark::State& state, std::string look)
     const QString text = decodedBook(Book);
     const int place = middlePlace(text);
     TFigure& gaps = Figures["gap/" + look];
+    TFigure& swapGaps = Figures["swapgap/" + look];
     runTimed(state, "complete/" + look, [&](benchmark::State& s) {
         s.PauseTiming();
         auto shown = std::make_unique<TShownUnderTest>(look);
@@ -255,7 +326,8 @@ void Completion(benchmark::State& state, std::string look)
         TShownTextController* controller = shown->controller();
         bool whole = true;
         {
-            TTickGaps ticks(gaps);
+            TTickGaps ticks(gaps, swapGaps);
+            QObject::connect(controller, &TShownTextController::TextCompleted, &ticks, [&ticks] { ticks.mark(); });
             if (controller->Completing()) {
                 whole = waitCompleted(controller, CompletionLimitMs);
                 ms = elapsedMs(clock);
@@ -263,6 +335,7 @@ void Completion(benchmark::State& state, std::string look)
             } else {
                 runLoop(IdleMs);
             }
+            WorstGaps[look].push_back({ticks.worst(), ticks.worstAfterMark()});
         }
         Notes["whole book never shown/" + look] += whole ? 0 : 1;
         Notes["top not at the place after the swap/" + look] += shown->atPlace(place) ? 0 : 1;
@@ -294,15 +367,94 @@ void Decode(benchmark::State& state)
 }
 
 // ---------------------------------------------------------------------------
+// Each step alone
+
+// The layer's steps in the order they run: the script, then each cleaning
+// rule the reader starts with.
+struct TStepUnderTest {
+    std::string Name;
+    std::shared_ptr<const TTextStep> Step;
+};
+
+// The cleaning rules a reader starts with that are switched on, one step
+// each, as the controller makes them.
+std::vector<TCleaningRule> startingRules()
+{
+    std::vector<TCleaningRule> on;
+    for (const TCleaningRule& rule : TCleaningRules::Defaults().Rules) {
+        if (rule.Enabled) {
+            on.push_back(rule);
+        }
+    }
+    return on;
+}
+
+// Loads the script's dictionaries the first time: only after haveLook.
+const std::vector<TStepUnderTest>& layerSteps()
+{
+    static const std::vector<TStepUnderTest> steps = [] {
+        std::vector<TStepUnderTest> all{{"s2t", TScriptConverter::For(TScript::Traditional)}};
+        for (const TCleaningRule& rule : startingRules()) {
+            all.push_back({"clean " + rule.Name.toStdString(), std::make_shared<TCleaningStep>(rule)});
+        }
+        return all;
+    }();
+    return steps;
+}
+
+// The book as step `index` meets it: the file's text for the script, the
+// converted text for the cleaning rules.
+const QString& stepInput(size_t index)
+{
+    static const QString converted = [] {
+        const QString text = decodedBook(Book);
+        return TScriptConverter::For(TScript::Traditional)->convert(text);
+    }();
+    static const QString decoded = decodedBook(Book);
+    return index == 0 ? decoded : converted;
+}
+
+// One step over the whole book on one thread, in the stretches the
+// completion cuts it into: what it costs the two threads together.
+void StepOverBook(benchmark::State& state, size_t index)
+{
+    if (!haveLook(state, Layer)) {
+        return;
+    }
+    const TStepUnderTest& step = layerSteps().at(index);
+    const QStringView text(stepInput(index));
+    runTimed(state, "step/" + std::to_string(index), [&](benchmark::State&) {
+        QElapsedTimer clock;
+        clock.start();
+        qsizetype shown = 0;
+        for (qsizetype from = 0; from < text.size();) {
+            const qsizetype end = std::min(text.size(), TTextTransform::CutAfter(text, from + TTextTransform::Stretch, TTextTransform::CutReach));
+            QString out;
+            TPositionMap::TBuilder map;
+            step.Step->apply(text.mid(from, end - from), out, map);
+            shown += out.size();
+            from = end;
+        }
+        const double ms = elapsedMs(clock);
+        benchmark::DoNotOptimize(shown);
+        return ms;
+    });
+}
+
+// ---------------------------------------------------------------------------
 // Peak memory, in a process of its own
 
 const char* const PeakOption = "--peak";
+// The same, with what is reported as the peak of showing taken just before
+// the whole book is swapped into the view.
+const char* const PeakBeforeSwapOption = "--peak-before-swap";
 
 // Child mode: decode the book, load the look's script as the window does
 // while reading the file, hand the text over at the middle, paint, and wait
 // until the view holds the whole book. Prints the whole process's peak, the
-// peak from SetText on and the size before it, in kilobytes.
-int runPeakChild(const std::string& look)
+// peak from SetText on (or until the swap) and the size before it, in
+// kilobytes.
+int runPeakChild(const std::string& look, bool beforeSwap)
 {
     if (!Looks.contains(look)) {
         return 1;
@@ -325,19 +477,29 @@ int runPeakChild(const std::string& look)
     const long beforeKb = statusKb("VmRSS:");
     shown.setText(std::move(text), place);
     shown.paint();
-    if (!waitCompleted(shown.controller(), CompletionLimitMs)) {
+    // Read on every turn of the loop: the last reading before the swap is
+    // the peak of making the book in the background.
+    long beforeSwapKb = statusKb("VmHWM:");
+    QTimer watch;
+    watch.setInterval(1);
+    QObject::connect(&watch, &QTimer::timeout, [&] { beforeSwapKb = statusKb("VmHWM:"); });
+    watch.start();
+    const bool whole = waitCompleted(shown.controller(), CompletionLimitMs);
+    watch.stop();
+    if (!whole) {
         return 1;
     }
     runLoop(AfterSwapMs);
     shown.paint();
-    const long showPeakKb = statusKb("VmHWM:");
-    reportPeak(std::max(decodePeakKb, showPeakKb), reset ? showPeakKb : 0, beforeKb);
+    const long showPeakKb = beforeSwap ? beforeSwapKb : statusKb("VmHWM:");
+    reportPeak(std::max(decodePeakKb, statusKb("VmHWM:")), reset ? showPeakKb : 0, beforeKb);
     return 0;
 }
 
-TPeak peakOfChild(const std::string& look)
+TPeak peakOfChild(const std::string& look, bool beforeSwap)
 {
-    return bench::peakOfChild({QString::fromLatin1(PeakOption), QString::fromStdString(look)});
+    return bench::peakOfChild(
+        {QString::fromLatin1(beforeSwap ? PeakBeforeSwapOption : PeakOption), QString::fromStdString(look)});
 }
 
 // ---------------------------------------------------------------------------
@@ -361,8 +523,8 @@ void printFirstPaint()
     if (!base || !ours) {
         return; // filtered out of this run
     }
-    std::printf("\nSetText at the middle of the 40 MB book until the first frame is painted; goal: at most %.0f ms "
-                "more\nthan the baseline's:\n",
+    std::printf("\nSetText at the middle of the 40 MB book until the first frame is painted, the two in turn; goal: "
+                "at most\n%.0f ms more than the baseline's mean:\n",
                 FirstPaintMarginMs);
     std::printf("  %-10s %8.2f ms (best %7.2f, worst %7.2f)\n  %-10s %8.2f ms (best %7.2f, worst %7.2f)   "
                 "%+.2f ms   %s\n",
@@ -392,6 +554,29 @@ void printCompletion()
                 met(ratio <= DecodesPerCompletion));
 }
 
+void printSteps()
+{
+    if (!figure("step/0")) {
+        return; // filtered out of this run, or the script cannot be loaded
+    }
+    double total = 0;
+    std::vector<std::pair<const TStepUnderTest*, const TFigure*>> timed;
+    for (size_t i = 0; i < layerSteps().size(); ++i) {
+        if (const TFigure* step = figure("step/" + std::to_string(i))) {
+            timed.emplace_back(&layerSteps()[i], step);
+            total += step->mean();
+        }
+    }
+    std::printf("\nEach step alone over the whole book on one thread, in the completion's stretches of %lld "
+                "characters\n(the completion runs them on two):\n",
+                static_cast<long long>(TTextTransform::Stretch));
+    for (const auto& [step, time] : timed) {
+        std::printf("  %8.1f ms (best %7.1f)   %4.1f%%   %s\n", time->mean(), time->best,
+                    total > 0 ? 100.0 * time->mean() / total : 0.0, step->Name.c_str());
+    }
+    std::printf("  %8.1f ms all, on two threads at best %.1f ms\n", total, total / 2);
+}
+
 void printGaps()
 {
     const TFigure* base = figure("gap/" + Baseline);
@@ -406,6 +591,14 @@ void printGaps()
                 base->count);
     std::printf("  %-10s mean %6.2f ms  worst %6.2f ms  (%d ticks)   %s\n", Layer.c_str(), ours->mean(), ours->worst,
                 ours->count, met(ours->worst <= FrameMs));
+    if (const TFigure* swap = figure("swapgap/" + Layer)) {
+        std::printf("  %-10s the gap that holds the swap: mean %6.2f ms  worst %6.2f ms\n", "", swap->mean(),
+                    swap->worst);
+    }
+    for (const TWorstGap& gap : WorstGaps[Layer]) {
+        std::printf("  %-10s a run's worst gap %6.2f ms, ending %+8.1f ms from the swap\n", "", gap.Ms,
+                    gap.AfterSwapMs);
+    }
 }
 
 void printPeaks()
@@ -413,17 +606,21 @@ void printPeaks()
     if (decodedBook(Book).isEmpty()) {
         return;
     }
-    const TPeak base = peakOfChild(Baseline);
-    const TPeak ours = peakOfChild(Layer);
+    const TPeak base = peakOfChild(Baseline, false);
+    const TPeak ours = peakOfChild(Layer, false);
+    const TPeak ourMaking = peakOfChild(Layer, true);
     const double copyMb = double(decodedBook(Book).size()) * 2 / (1 << 20);
     std::printf("\nPeak resident memory of a process that decoded the book and showed it at its middle until the "
                 "view\nheld the whole; goal: at most one more copy of the text (%.1f MB) above the baseline:\n",
                 copyMb);
-    std::printf("  %-10s %7.1f MB   showing, above the decoded text: %7.1f MB\n", Baseline.c_str(), base.totalMb,
-                base.showingMb);
-    std::printf("  %-10s %7.1f MB   showing, above the decoded text and the dictionaries: %7.1f MB   %+.1f MB   "
+    std::printf("  %-10s %7.1f MB   from SetText on, above what was there before: %7.1f MB\n", Baseline.c_str(),
+                base.totalMb, base.showingMb);
+    std::printf("  %-10s %7.1f MB   from SetText on, above what was there before: %7.1f MB (%7.1f MB until the "
+                "swap)\n",
+                Layer.c_str(), ours.totalMb, ours.showingMb, ourMaking.showingMb);
+    std::printf("  %-10s %+7.1f MB above the baseline, the script's dictionaries included; %+.1f MB from SetText on   "
                 "%s\n",
-                Layer.c_str(), ours.totalMb, ours.showingMb, ours.totalMb - base.totalMb,
+                "", ours.totalMb - base.totalMb, ours.showingMb - base.showingMb,
                 met(base.totalMb > 0 && ours.totalMb > 0 && ours.totalMb - base.totalMb <= copyMb));
 }
 
@@ -440,6 +637,7 @@ void reportSummary()
 {
     printFirstPaint();
     printCompletion();
+    printSteps();
     printGaps();
     printPeaks();
     printNotes();
@@ -448,11 +646,12 @@ void reportSummary()
 void registerAll()
 {
     addTimed("Decode/" + std::string(Book), Decode)->Iterations(Decodes);
-    for (const std::string& look : {Baseline, Layer}) {
-        addTimed("FirstPaint/" + look, FirstPaint, look)->Iterations(FirstPaints);
-    }
+    addTimed("FirstPaint/" + Baseline + "-and-" + Layer, FirstPaint)->Iterations(FirstPaints);
     for (const std::string& look : {Baseline, Layer}) {
         addTimed("Completion/" + look, Completion, look)->Iterations(Completions);
+    }
+    for (size_t i = 0; i < 1 + startingRules().size(); ++i) {
+        addTimed("StepOverBook/" + std::to_string(i), StepOverBook, i)->Iterations(StepRuns);
     }
 }
 
@@ -462,8 +661,8 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    if (argc >= 3 && std::strcmp(argv[1], PeakOption) == 0) {
-        return runPeakChild(argv[2]);
+    if (argc >= 3 && (std::strcmp(argv[1], PeakOption) == 0 || std::strcmp(argv[1], PeakBeforeSwapOption) == 0)) {
+        return runPeakChild(argv[2], std::strcmp(argv[1], PeakBeforeSwapOption) == 0);
     }
     registerAll();
     benchmark::Initialize(&argc, argv);

@@ -185,9 +185,13 @@ void TCleaningStep::walk(QStringView text, const std::atomic<bool>* cancel, cons
     const TMatchState state(FCode.get());
     const auto deadline = std::chrono::steady_clock::now() + kBudgetBase + kBudgetPerChar * subject.size();
     QString replacement;
+    // After a closing line break is the start of the next stretch's first
+    // line, which is that stretch's to match: an empty match there (of `$`
+    // or `x*`) would be made once for every cut.
+    const qsizetype lastStart = subject.endsWith(u'\n') ? subject.size() - 1 : subject.size();
     qsizetype from = 0;
-    while (from <= subject.size() && !(cancel && cancel->load()) && std::chrono::steady_clock::now() < deadline) {
-        const qsizetype lastTry = std::min(subject.size(), from + kTriesPerCall);
+    while (from <= lastStart && !(cancel && cancel->load()) && std::chrono::steady_clock::now() < deadline) {
+        const qsizetype lastTry = std::min(lastStart, from + kTriesPerCall);
         pcre2_set_offset_limit(state.Context.get(), size_t(lastTry));
         const int result = pcre2_match(FCode.get(), Units(subject), size_t(subject.size()), size_t(from),
                                        PCRE2_NO_UTF_CHECK, state.Data.get(), state.Context.get());

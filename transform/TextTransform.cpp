@@ -10,9 +10,6 @@ namespace {
 // before the place and plenty after it.
 constexpr qsizetype kWindowBefore = 4 * 1024;
 constexpr qsizetype kWindowAfter = 64 * 1024;
-// A stretch made on one thread at a time, and how far a cut is looked for.
-constexpr qsizetype kStretch = 1 << 20;
-constexpr qsizetype kCutReach = 256 * 1024;
 constexpr size_t kThreads = 2;
 
 bool IsBlank(QChar c)
@@ -88,8 +85,8 @@ TShownText TTextTransform::around(QString source, int position) const
         shown.Text = std::move(source);
         return shown;
     }
-    const qsizetype start = CutBefore(source, position - kWindowBefore, kCutReach);
-    const qsizetype end = std::max(start, CutAfter(source, qsizetype(position) + kWindowAfter, kCutReach));
+    const qsizetype start = CutBefore(source, position - kWindowBefore, CutReach);
+    const qsizetype end = std::max(start, CutAfter(source, qsizetype(position) + kWindowAfter, CutReach));
     TShownText window = apply(QStringView(source).mid(start, end - start));
     for (const TPositionMap& step : window.Steps) {
         TPositionMap::TBuilder whole;
@@ -126,7 +123,7 @@ std::optional<TShownText> TTextTransform::complete(const TShownText& first, cons
     std::vector<TStretch> stretches;
     const auto cutUp = [&](qsizetype from, qsizetype to) {
         while (from < to) {
-            const qsizetype end = std::min(to, CutAfter(text, from + kStretch, kCutReach));
+            const qsizetype end = std::min(to, CutAfter(text, from + Stretch, CutReach));
             stretches.push_back({from, end, false});
             from = end;
         }

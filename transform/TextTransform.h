@@ -20,6 +20,12 @@ public:
     TTextTransform() = default;
     explicit TTextTransform(TSteps steps);
 
+    // A stretch made on one thread at a time: small, since every stretch in
+    // the making holds a copy of itself for each step; and how far a cut
+    // between stretches is looked for.
+    static constexpr qsizetype Stretch = 256 * 1024;
+    static constexpr qsizetype CutReach = 64 * 1024;
+
     bool isIdentity() const { return FSteps.empty(); }
 
     // Every step over `lines`, which end where a line ends.

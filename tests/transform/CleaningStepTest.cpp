@@ -156,6 +156,22 @@ TTextTransform SimplifyAndClean()
 
 // The first look and the whole made from it in stretches are what one pass
 // over the book makes, positions included.
+// What matches empty after a stretch's closing line break belongs to the
+// next stretch's first line: made once, as in one pass over the book.
+TEST(CleaningStep, EmptyMatchesAtACutAreMadeOnce)
+{
+    const QString book = QStringLiteral("a\nbb\n\nc\n");
+    for (const char* pattern : {"$", "", "x*", "(a*)*"}) {
+        const TCleaningStep step({QStringLiteral("r"), QString::fromUtf8(pattern), QStringLiteral("X")});
+        const QString whole = Apply(step, book);
+        for (qsizetype cut = book.indexOf(u'\n') + 1; cut > 0 && cut < book.size();
+             cut = book.indexOf(u'\n', cut) + 1) {
+            EXPECT_EQ(Apply(step, QStringView(book).left(cut)) + Apply(step, QStringView(book).mid(cut)), whole)
+                << pattern << " cut at " << cut;
+        }
+    }
+}
+
 TEST(CleaningStep, WholeMadeInStretchesIsOnePassOverTheBook)
 {
     const QString book = ClutteredBook();
