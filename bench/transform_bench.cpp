@@ -428,7 +428,8 @@ void StepOverBook(benchmark::State& state, size_t index)
         clock.start();
         qsizetype shown = 0;
         for (qsizetype from = 0; from < text.size();) {
-            const qsizetype end = std::min(text.size(), TTextTransform::CutAfter(text, from + TTextTransform::Stretch, TTextTransform::CutReach));
+            const qsizetype end = std::min(
+                text.size(), TTextTransform::CutAfter(text, from + TTextTransform::Stretch, TTextTransform::CutReach));
             QString out;
             TPositionMap::TBuilder map;
             step.Step->apply(text.mid(from, end - from), out, map);

@@ -25,9 +25,6 @@ constexpr size_t kJitStackMax = 1024 * 1024;
 constexpr qsizetype kTriesPerCall = 512;
 constexpr auto kBudgetBase = std::chrono::milliseconds(100);
 constexpr auto kBudgetPerChar = std::chrono::microseconds(2);
-// count() goes over a book in stretches like those the transform makes.
-constexpr qsizetype kCountStretch = 1 << 20;
-constexpr qsizetype kCountCutReach = 256 * 1024;
 
 template <auto Free>
 struct TFree {
@@ -236,8 +233,9 @@ void TCleaningStep::apply(QStringView lines, QString& out, TPositionMap::TBuilde
 int TCleaningStep::count(QStringView text, const std::atomic<bool>& cancel) const
 {
     int changes = 0;
+    // In stretches like those the transform makes, each with its own budget.
     for (qsizetype from = 0; from < text.size() && !cancel.load();) {
-        const qsizetype end = TTextTransform::CutAfter(text, from + kCountStretch, kCountCutReach);
+        const qsizetype end = TTextTransform::CutAfter(text, from + TTextTransform::Stretch, TTextTransform::CutReach);
         walk(text.mid(from, end - from), &cancel, [&](qsizetype, qsizetype, QStringView) { ++changes; });
         from = end;
     }

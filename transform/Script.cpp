@@ -17,7 +17,8 @@ const std::vector<TScriptChoice>& ScriptChoices()
 const TScriptChoice& ScriptChoice(TScript script)
 {
     const auto& choices = ScriptChoices();
-    return *std::find_if(choices.begin(), choices.end(), [script](const TScriptChoice& c) { return c.Script == script; });
+    return *std::find_if(choices.begin(), choices.end(),
+                         [script](const TScriptChoice& c) { return c.Script == script; });
 }
 
 bool ScriptFromKey(const QString& key, TScript& script)

@@ -38,13 +38,15 @@ TEST_P(ScriptConverterTest, ConvertsAsOpenccDoes)
         const QString theirs = OpenccConvert(script, text);
         ASSERT_EQ(ours.size(), theirs.size());
         for (qsizetype i = 0; i < ours.size(); ++i) {
-            ASSERT_EQ(ours[i], theirs[i]) << "at " << i << ": " << text.mid(std::max<qsizetype>(0, i - 10), 20).toStdString();
+            ASSERT_EQ(ours[i], theirs[i])
+                << "at " << i << ": " << text.mid(std::max<qsizetype>(0, i - 10), 20).toStdString();
         }
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Scripts, ScriptConverterTest,
-                         testing::Values(TScript::Traditional, TScript::Taiwan, TScript::HongKong, TScript::Simplified));
+INSTANTIATE_TEST_SUITE_P(
+    Scripts, ScriptConverterTest,
+    testing::Values(TScript::Traditional, TScript::Taiwan, TScript::HongKong, TScript::Simplified));
 
 TEST(ScriptConverter, ConvertsKnownSentencesBothWays)
 {
