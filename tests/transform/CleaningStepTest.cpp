@@ -6,6 +6,7 @@
 
 #include "transform/CleaningStep.h"
 #include "tests/support/QtPrinters.h"
+#include "tests/transform/ShownTextChecks.h"
 #include "transform/ScriptConverter.h"
 
 namespace {
@@ -113,13 +114,6 @@ TEST(CleaningStep, RunawayPatternsKeepTheRestAndFinishSoon)
     EXPECT_EQ(out, lines);
 }
 
-QString Corpus()
-{
-    QFile file(QStringLiteral(READER_CORPUS_DIR "/sample.utf8.txt"));
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
-    return QString::fromUtf8(file.readAll());
-}
-
 // What web-novel files carry between the lines of the story.
 const char16_t* const kClutter[] = {
     u"\n\n天才一秒记住本站地址：www.biquge.com 最快更新！\n\n",
@@ -192,13 +186,7 @@ TEST(CleaningStep, WholeMadeInStretchesIsOnePassOverTheBook)
         const std::atomic<bool> cancel{false};
         const std::optional<TShownText> whole = transform.complete(first, cancel);
         ASSERT_TRUE(whole);
-        ASSERT_EQ(whole->Text, expected.Text);
-        for (int source = 0; source <= book.size(); source += 499) {
-            ASSERT_EQ(whole->toShown(source), expected.toShown(source)) << source;
-        }
-        for (int shown = 0; shown <= expected.Text.size(); shown += 499) {
-            ASSERT_EQ(whole->toSource(shown), expected.toSource(shown)) << shown;
-        }
+        ExpectSameShownText(*whole, expected, static_cast<int>(book.size()), 499);
     }
 }
 

@@ -4,16 +4,10 @@
 #include <Converter.hpp>
 #include <QFile>
 
+#include "tests/transform/ShownTextChecks.h"
 #include "transform/ScriptConverter.h"
 
 namespace {
-
-QString CorpusText()
-{
-    QFile file(QStringLiteral(READER_CORPUS_DIR "/sample.utf8.txt"));
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
-    return QString::fromUtf8(file.readAll());
-}
 
 // What OpenCC's own converter makes of the text.
 QString OpenccConvert(TScript script, const QString& text)
@@ -31,7 +25,7 @@ class ScriptConverterTest : public testing::TestWithParam<TScript> {};
 TEST_P(ScriptConverterTest, ConvertsAsOpenccDoes)
 {
     const TScript script = GetParam();
-    const QString simplified = CorpusText().left(300000);
+    const QString simplified = Corpus(300000);
     const QString traditional = OpenccConvert(TScript::Traditional, simplified);
     for (const QString& text : {simplified, traditional}) {
         const QString ours = TScriptConverter::For(script)->convert(text);

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <random>
 
+#include "tests/transform/ShownTextChecks.h"
 #include "transform/ScriptConverter.h"
 #include "transform/TextTransform.h"
 
@@ -27,13 +28,6 @@ public:
         }
     }
 };
-
-QString Corpus(qsizetype length)
-{
-    QFile file(QStringLiteral(READER_CORPUS_DIR "/sample.utf8.txt"));
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
-    return QString::fromUtf8(file.readAll()).left(length);
-}
 
 // The corpus with marks sprinkled over it and runs of blank lines.
 QString MarkedBook()
@@ -70,13 +64,7 @@ TEST(TextTransform, WholeMadeFromFirstLookIsOnePassOverTheBook)
         const std::atomic<bool> cancel{false};
         const std::optional<TShownText> whole = transform.complete(first, cancel);
         ASSERT_TRUE(whole);
-        ASSERT_EQ(whole->Text, expected.Text);
-        for (int source = 0; source <= book.size(); source += 997) {
-            ASSERT_EQ(whole->toShown(source), expected.toShown(source)) << source;
-        }
-        for (int shown = 0; shown <= expected.Text.size(); shown += 997) {
-            ASSERT_EQ(whole->toSource(shown), expected.toSource(shown)) << shown;
-        }
+        ExpectSameShownText(*whole, expected, static_cast<int>(book.size()), 997);
     }
 }
 

@@ -54,8 +54,6 @@ public:
     int ToShown(int source) const { return FShown.toShown(source); }
     int ToSource(int shown) const { return FShown.toSource(shown); }
     TScript Script() const { return FScript; }
-    const TBookLook& Look() const { return FLook; }
-    const TTransformSettings& Settings() const { return FSettings; }
     // While the whole book is still being made.
     bool Completing() const { return FShown.isPartial(); }
 

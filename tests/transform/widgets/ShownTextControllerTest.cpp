@@ -8,19 +8,13 @@
 
 #include "tests/support/TempAppDir.h"
 #include "tests/support/WaitFor.h"
+#include "tests/transform/ShownTextChecks.h"
 #include "transform/ScriptConverter.h"
 #include "transform/widgets/ShownTextController.h"
 #include "view/TextView.h"
 #include "view/TextViewFactory.h"
 
 namespace {
-
-QString Corpus(qsizetype length)
-{
-    QFile file(QStringLiteral(READER_CORPUS_DIR "/sample.utf8.txt"));
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
-    return QString::fromUtf8(file.readAll()).left(length);
-}
 
 QAction* Entry(const QMenu& menu, TScript script)
 {
