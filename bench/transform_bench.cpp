@@ -369,8 +369,8 @@ void Decode(benchmark::State& state)
 // ---------------------------------------------------------------------------
 // Each step alone
 
-// The layer's steps in the order they run: the script, then each cleaning
-// rule the reader starts with.
+// The layer's steps: the script, and each cleaning rule the reader starts
+// with, which run before it.
 struct TStepUnderTest {
     std::string Name;
     std::shared_ptr<const TTextStep> Step;
@@ -402,16 +402,12 @@ const std::vector<TStepUnderTest>& layerSteps()
     return steps;
 }
 
-// The book as step `index` meets it: the file's text for the script, the
-// converted text for the cleaning rules.
-const QString& stepInput(size_t index)
+// The book as every step meets it: the rules clean the file's text before
+// it goes to Traditional, and this book holds no clutter for them to take.
+const QString& stepInput()
 {
-    static const QString converted = [] {
-        const QString text = decodedBook(Book);
-        return TScriptConverter::For(TScript::Traditional)->convert(text);
-    }();
     static const QString decoded = decodedBook(Book);
-    return index == 0 ? decoded : converted;
+    return decoded;
 }
 
 // One step over the whole book on one thread, in the stretches the
@@ -422,7 +418,7 @@ void StepOverBook(benchmark::State& state, size_t index)
         return;
     }
     const TStepUnderTest& step = layerSteps().at(index);
-    const QStringView text(stepInput(index));
+    const QStringView text(stepInput());
     runTimed(state, "step/" + std::to_string(index), [&](benchmark::State&) {
         QElapsedTimer clock;
         clock.start();

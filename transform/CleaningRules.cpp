@@ -14,6 +14,7 @@ namespace {
 // What a reader who opens the file to edit it by hand needs to know.
 const char kHeader[] = "# 净化规则：打开“净化”时，开关为 on 的规则按顺序用于正在看的书，\n"
                        "# 只改显示的文字，不改书的文件。\n"
+                       "# 规则按简体字写：书要转成繁体时先净化再转换，转成简体时先转换再净化。\n"
                        "# 每行一条规则，各项之间用 Tab 分开：开关(on/off)、名称、正则表达式、替换为（可空）。\n"
                        "# 替换为留空或省去时，删去匹配到的文字。\n"
                        "# 正则表达式用 PCRE2 的写法，^ 和 $ 是每一行的行首和行尾。\n"
@@ -23,6 +24,7 @@ const char kHeader[] = "# 净化规则：打开“净化”时，开关为 on �
                        "\n";
 
 struct TDefaultRule {
+    const char* Note;
     const char* Name;
     const char* Pattern;
     const char* Replacement;
@@ -33,12 +35,17 @@ struct TDefaultRule {
 // blank, and a line another rule removes could be where one was cut. A
 // blank line is one the cutting sees as blank too.
 const TDefaultRule kDefaultRules[] = {
-    {"多余空行", R"(^(?<!\r)[ \t\r\x{3000}]*?(\r?\n)(?:[ \t\r\x{3000}]*+\n){2,})", "$1"},
-    {"不可见字符", R"([\x{200B}-\x{200D}\x{2060}\x{FEFF}\x{00AD}]+)", ""},
+    {nullptr, "多余空行", R"(^(?<!\r)[ \t\r\x{3000}]*?(\r?\n)(?:[ \t\r\x{3000}]*+\n){2,})", "$1"},
+    {nullptr, "不可见字符", R"([\x{200B}-\x{200D}\x{2060}\x{FEFF}\x{00AD}]+)", ""},
     // Short lines only: a paragraph of the story that happens to hold such
-    // words is longer than any advertisement.
-    {"网址和广告行",
-     R"((?i)^(?=[^\r\n]{0,100}$)[^\r\n]*?(?:https?://|[wｗ]{3}[ 　]?[.．。])"
+    // words is longer than any advertisement. Matching every word at every
+    // character is slow, so a line must first hold one character of some
+    // word, found in a single look along it.
+    {"# 网址和广告行：开头的 (?=…) 只让含有其中某个字的行往下比，好让净化快些；\n"
+     "# 加新的词时，也把这个词里的一个字加进去。\n",
+     "网址和广告行",
+     R"((?i)^(?!.{101})(?=.*?(?:站|阁|顶|网|章|更|弹|广|阅|载|签|首|秒|户|[a-z0-9ａ-ｚ０-９/-])))"
+     R"([^\r\n]*?(?:https?://|[wｗ]{3}[ 　]?[.．。])"
      R"(|[a-z0-9ａ-ｚ０-９-][ 　]?[.．。][ 　]?)"
      R"((?:com|net|org|cc|la|info|cn|ｃｏｍ|ｎｅｔ|ｏｒｇ|ｃｃ|ｌａ|ｉｎｆｏ|ｃｎ)(?![a-zａ-ｚ]))"
      R"(|记住本站|本站(?:域名|地址|网址)|一秒记住|笔趣阁|顶点小说|八一中文网)"
@@ -48,7 +55,7 @@ const TDefaultRule kDefaultRules[] = {
      ""},
     // Only lines that hold the note are looked into, which spares trying
     // it at every character of the book.
-    {"本章未完提示",
+    {nullptr, "本章未完提示",
      R"(^(?=[^\r\n]*?本章尚?未完)(?:[ \t\x{3000}]*(?<note>[-－—─=>＞》→]*[(（【［\[<＜]?本章尚?未完结?)"
      R"([ \x{3000},，.。!！、:：~～]*请?(?:点击|点)?[【\[]?(?:下一?页|翻页)[】\]]?(?:继续阅读|继续)?[)）】］\]>＞》]?)"
      R"([-－—─=>＞》→.。!！…]*)[ \t\x{3000}]*(?:\r?\n|$)|[^\r\n]*?\K(?&note)))",
@@ -59,6 +66,9 @@ QByteArray DefaultFile()
 {
     QByteArray file(kHeader);
     for (const TDefaultRule& rule : kDefaultRules) {
+        if (rule.Note) {
+            file += rule.Note;
+        }
         file += QByteArray("on\t") + rule.Name + '\t' + rule.Pattern;
         if (*rule.Replacement) {
             file += QByteArray("\t") + rule.Replacement;

@@ -25,6 +25,10 @@ constexpr size_t kJitStackMax = 1024 * 1024;
 constexpr qsizetype kTriesPerCall = 512;
 constexpr auto kBudgetBase = std::chrono::milliseconds(100);
 constexpr auto kBudgetPerChar = std::chrono::microseconds(2);
+// Finding where a pattern's matches can start takes a few milliseconds;
+// one that would take longer is tried everywhere instead.
+constexpr uint32_t kProbeMatchLimit = 10'000;
+constexpr auto kProbeBudget = std::chrono::milliseconds(50);
 
 template <auto Free>
 struct TFree {
@@ -64,6 +68,17 @@ qsizetype Boundary(QStringView text, qsizetype at)
         }
     }
     return at;
+}
+
+// Most books have no surrogate at all; this look is far quicker than
+// checking every pair.
+bool IsValidUtf16(QStringView text)
+{
+    char16_t any = 0;
+    for (const QChar c : text) {
+        any |= char16_t((c.unicode() & 0xF800) == 0xD800);
+    }
+    return any == 0 || text.isValidUtf16();
 }
 
 QString WithoutLoneSurrogates(QStringView text)
@@ -126,6 +141,7 @@ TCleaningStep::TCleaningStep(const TCleaningRule& rule)
     // Where JIT is not to be had, the interpreter matches alike, only slower.
     pcre2_jit_compile(FCode.get(), PCRE2_JIT_COMPLETE);
     parseReplacement(rule.Replacement);
+    findStarts();
 }
 
 TCleaningStep::~TCleaningStep() = default;
@@ -163,6 +179,58 @@ void TCleaningStep::parseReplacement(const QString& replacement)
     }
 }
 
+// PCRE2's own start-up search is quick for a pattern with one first
+// character or one that starts at line starts; for the others it tries every
+// place in the text. Each code unit is matched alone, as a text that may go
+// on: where PCRE2 says no match could ever start with it, none is tried.
+// What the probe cannot see is left alone: a look behind the start, and a
+// pattern that matches nothing at all, which may start anywhere.
+void TCleaningStep::findStarts()
+{
+    uint32_t firstType = 0;
+    uint32_t matchesEmpty = 1;
+    uint32_t lookBehind = 1;
+    pcre2_pattern_info(FCode.get(), PCRE2_INFO_FIRSTCODETYPE, &firstType);
+    pcre2_pattern_info(FCode.get(), PCRE2_INFO_MATCHEMPTY, &matchesEmpty);
+    pcre2_pattern_info(FCode.get(), PCRE2_INFO_MAXLOOKBEHIND, &lookBehind);
+    if (firstType != 0 || matchesEmpty != 0 || lookBehind != 0) {
+        return;
+    }
+    const TMatchData data(pcre2_match_data_create(1, nullptr));
+    const TMatchContext context(pcre2_match_context_create(nullptr));
+    if (!data || !context) {
+        return;
+    }
+    // A probe past these limits counts as a possible start.
+    pcre2_set_match_limit(context.get(), kProbeMatchLimit);
+    pcre2_set_depth_limit(context.get(), kProbeMatchLimit);
+    const auto deadline = std::chrono::steady_clock::now() + kProbeBudget;
+    std::vector<uint64_t> starts(65536 / 64);
+    for (uint32_t unit = 0; unit < 65536; ++unit) {
+        if (unit % 4096 == 0 && std::chrono::steady_clock::now() > deadline) {
+            return;
+        }
+        const char16_t subject[1] = {char16_t(unit)};
+        const bool surrogate = unit >= 0xD800 && unit < 0xE000;
+        if (surrogate || pcre2_match(FCode.get(), reinterpret_cast<PCRE2_SPTR>(subject), 1, 0,
+                                     PCRE2_NO_JIT | PCRE2_ANCHORED | PCRE2_PARTIAL_HARD | PCRE2_NO_UTF_CHECK,
+                                     data.get(), context.get()) != PCRE2_ERROR_NOMATCH) {
+            starts[unit / 64] |= uint64_t(1) << (unit % 64);
+        }
+    }
+    FStarts = std::move(starts);
+}
+
+qsizetype TCleaningStep::nextStart(QStringView text, qsizetype from, qsizetype last) const
+{
+    const char16_t* units = text.utf16();
+    const uint64_t* starts = FStarts.data();
+    while (from <= last && ((starts[units[from] / 64] >> (units[from] % 64)) & 1) == 0) {
+        ++from;
+    }
+    return from;
+}
+
 void TCleaningStep::replacementOf(QStringView text, const size_t* ovector, QString& out) const
 {
     out.clear();
@@ -177,7 +245,7 @@ void TCleaningStep::replacementOf(QStringView text, const size_t* ovector, QStri
 
 void TCleaningStep::walk(QStringView text, const std::atomic<bool>* cancel, const TOnChange& onChange) const
 {
-    const QString valid = text.isValidUtf16() ? QString() : WithoutLoneSurrogates(text);
+    const QString valid = IsValidUtf16(text) ? QString() : WithoutLoneSurrogates(text);
     const QStringView subject = valid.isNull() ? text : QStringView(valid);
     const TMatchState state(FCode.get());
     const auto deadline = std::chrono::steady_clock::now() + kBudgetBase + kBudgetPerChar * subject.size();
@@ -188,7 +256,19 @@ void TCleaningStep::walk(QStringView text, const std::atomic<bool>* cancel, cons
     const qsizetype lastStart = subject.endsWith(u'\n') ? subject.size() - 1 : subject.size();
     qsizetype from = 0;
     while (from <= lastStart && !(cancel && cancel->load()) && std::chrono::steady_clock::now() < deadline) {
-        const qsizetype lastTry = std::min(lastStart, from + kTriesPerCall);
+        if (!FStarts.empty()) {
+            // No empty match: none starts at the very end.
+            const qsizetype last = std::min(lastStart, subject.size() - 1);
+            from = nextStart(subject, from, last);
+            if (from > last) {
+                return;
+            }
+            if (const qsizetype boundary = Boundary(subject, from); boundary != from) {
+                from = boundary;
+                continue;
+            }
+        }
+        const qsizetype lastTry = FStarts.empty() ? std::min(lastStart, from + kTriesPerCall) : from;
         pcre2_set_offset_limit(state.Context.get(), size_t(lastTry));
         const int result = pcre2_match(FCode.get(), Units(subject), size_t(subject.size()), size_t(from),
                                        PCRE2_NO_UTF_CHECK, state.Data.get(), state.Context.get());

@@ -21,6 +21,9 @@ struct pcre2_real_code_16;
 // place a match is tried from anew. Once a limit or the budget is hit, the
 // rest of that stretch is kept as it is.
 //
+// A pattern with no fixed first character of its own is tried only where
+// the text holds one of the characters a match can begin with.
+//
 // Text with a lone surrogate, which PCRE2 would refuse, is matched as a copy
 // with U+FFFD in its place; what is shown is still taken from the text.
 class TCleaningStep : public TTextStep {
@@ -52,10 +55,16 @@ private:
     using TOnChange = std::function<void(qsizetype start, qsizetype end, QStringView replacement)>;
 
     void parseReplacement(const QString& replacement);
+    void findStarts();
+    // The first place from `from` to `last` a match may start at.
+    qsizetype nextStart(QStringView text, qsizetype from, qsizetype last) const;
     void walk(QStringView text, const std::atomic<bool>* cancel, const TOnChange& onChange) const;
     void replacementOf(QStringView text, const size_t* ovector, QString& out) const;
 
     std::unique_ptr<pcre2_real_code_16, TCodeFree> FCode;
     std::vector<TPiece> FReplacement;
+    // The code units a match can start with, one bit each; empty when any
+    // may, or when PCRE2 finds the starts quickly itself.
+    std::vector<uint64_t> FStarts;
     mutable std::atomic<int> FChanged{0};
 };

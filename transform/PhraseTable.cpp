@@ -5,7 +5,7 @@
 
 namespace {
 
-constexpr uint64_t kEmptyKey = ~uint64_t(0);
+constexpr uint64_t kEmptyBits = ~uint64_t(0);
 
 } // namespace
 
@@ -72,10 +72,10 @@ uint32_t TPhraseTable::child(uint32_t node, char16_t unit) const
     }
     const uint64_t mask = FEdges.size() - 1;
     for (uint32_t slot = slotOf(key, mask);; slot = (slot + 1) & mask) {
-        if (FEdges[slot].Key == key) {
-            return FEdges[slot].Child;
+        if (FEdges[slot].key() == key) {
+            return FEdges[slot].child();
         }
-        if (FEdges[slot].Key == kEmptyKey) {
+        if (FEdges[slot].Bits == kEmptyBits) {
             return kNone;
         }
     }
@@ -88,20 +88,25 @@ uint32_t TPhraseTable::addChild(uint32_t node, char16_t unit)
             return found;
         }
     }
-    // At most half full, so that a miss past the filter stays short.
-    if ((FEdgeCount + 1) * 2 > FEdges.size()) {
+    // At most three quarters full: a miss past the filter stays short, and
+    // the table small enough to stay near the cache.
+    if ((FEdgeCount + 1) * 4 > FEdges.size() * 3) {
         growEdges();
     }
     const uint32_t created = static_cast<uint32_t>(FNodes.size());
+    // The largest node number is left out: its edge would read as empty.
+    if (created >= kMaxNodes) {
+        throw std::length_error("too many phrases in a dictionary");
+    }
     FNodes[node].HasChildren = true;
     FNodes.emplace_back();
     const uint64_t key = edgeKey(node, unit);
     const uint64_t mask = FEdges.size() - 1;
     uint32_t slot = slotOf(key, mask);
-    while (FEdges[slot].Key != kEmptyKey) {
+    while (FEdges[slot].Bits != kEmptyBits) {
         slot = (slot + 1) & mask;
     }
-    FEdges[slot] = {key, created};
+    FEdges[slot] = {(key << kChildBits) | created};
     ++FEdgeCount;
     const uint32_t bit = filterBit(key);
     FEdgeFilter[bit / 64] |= uint64_t(1) << (bit % 64);
@@ -110,14 +115,14 @@ uint32_t TPhraseTable::addChild(uint32_t node, char16_t unit)
 
 void TPhraseTable::growEdges()
 {
-    std::vector<TEdge> edges(std::max<size_t>(1024, FEdges.size() * 2), TEdge{kEmptyKey, kNone});
+    std::vector<TEdge> edges(std::max<size_t>(1024, FEdges.size() * 2), TEdge{kEmptyBits});
     const uint64_t mask = edges.size() - 1;
     for (const TEdge& edge : FEdges) {
-        if (edge.Key == kEmptyKey) {
+        if (edge.Bits == kEmptyBits) {
             continue;
         }
-        uint32_t slot = slotOf(edge.Key, mask);
-        while (edges[slot].Key != kEmptyKey) {
+        uint32_t slot = slotOf(edge.key(), mask);
+        while (edges[slot].Bits != kEmptyBits) {
             slot = (slot + 1) & mask;
         }
         edges[slot] = edge;

@@ -50,10 +50,14 @@ private:
         return {length, QStringView(FValues.data() + node.ValueStart, node.ValueLength)};
     }
 
+    // A key of 40 bits (node, unit) and the child's node in the low 24.
     struct TEdge {
-        uint64_t Key;
-        uint32_t Child;
+        uint64_t Bits;
+        uint64_t key() const { return Bits >> kChildBits; }
+        uint32_t child() const { return uint32_t(Bits & kMaxNodes); }
     };
+    static constexpr int kChildBits = 24;
+    static constexpr uint64_t kMaxNodes = (uint64_t(1) << kChildBits) - 1;
 
     void add(QStringView key, QStringView value);
     TMatch longestFrom(uint32_t node, const char16_t* text, int length) const;

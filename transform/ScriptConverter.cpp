@@ -13,6 +13,9 @@
 #include <map>
 #include <mutex>
 #include <stdexcept>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace {
 
@@ -76,7 +79,6 @@ TScriptConverter::TScriptConverter(const QString& configFile)
         if (!segmentation) {
             throw std::runtime_error("unsupported segmentation in " + configFile.toStdString());
         }
-        FSegmentation = TPhraseTable(EntriesOf({segmentation->GetDict()}));
         // Segments cut where the first step's phrases begin and end anyway
         // when that step matches the segmentation's phrases before single
         // characters; later steps of single characters cannot tell
@@ -92,6 +94,11 @@ TScriptConverter::TScriptConverter(const QString& configFile)
                 FSegmentsIrrelevant = FSegmentsIrrelevant && SingleCharacterKeys(entries);
             }
             FStages.emplace_back(entries);
+        }
+        // Where segments change nothing the segmentation's table is not
+        // looked at, and would only hold memory.
+        if (!FSegmentsIrrelevant) {
+            FSegmentation = TPhraseTable(EntriesOf({segmentation->GetDict()}));
         }
     } catch (const opencc::Exception& e) {
         throw std::runtime_error(std::string("OpenCC: ") + e.what());
@@ -114,6 +121,11 @@ std::shared_ptr<const TScriptConverter> TScriptConverter::For(TScript script)
     auto& converter = loaded[script];
     if (!converter) {
         converter = std::make_shared<const TScriptConverter>(ConfigFile(script));
+#if defined(__GLIBC__)
+        // OpenCC's dictionaries, read to build ours, are freed again at once;
+        // their pages would otherwise stay with the reader while it runs.
+        malloc_trim(0);
+#endif
     }
     return converter;
 }

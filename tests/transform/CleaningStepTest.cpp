@@ -51,6 +51,14 @@ TEST(CleaningStep, ReplacesMatchesAsWritten)
         // ^ and $ are the ends of every line, "\r\n" ones too.
         {"^第.+章$", "*", "第一章\r\n正文\r\n第二章\n", "*\r\n正文\r\n*\n"},
         {"^(.+)$", "[$1]", "一\r\n二", "[一]\r\n[二]"},
+        // Patterns PCRE2 would try at every character, tried only at those
+        // a match can start with: other cases, other planes, look-aheads.
+        {R"([\x{200B}\x{FEFF}]+)", "", "a\u200B\u200Bb\uFEFFc", "abc"},
+        {"(?i)ｗｗｗ|http", "*", "HTTP和ＷＷＷ和www", "*和*和www"},
+        {R"(\d+(?=章))", "#", "第12章 3节", "第#章 3节"},
+        {"𠀀+", "-", "a𠀀𠀀b", "a-b"},
+        {R"([^\x{4E00}-\x{9FFF}\s]+)", "", "中a文b1字 😀", "中文字 "},
+        {"x*y", "-", "axxyby", "a-b-"},
     };
     for (const TCase& c : cases) {
         EXPECT_EQ(Apply(QString::fromUtf8(c.Pattern), QString::fromUtf8(c.Replacement), QString::fromUtf8(c.Text)),

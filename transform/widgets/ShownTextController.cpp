@@ -119,17 +119,13 @@ const TCleaningRules& TShownTextController::Rules()
 
 // A script that cannot be loaded (OpenCC's data missing) leaves the book in
 // the file's script, and the reader is told why.
+//
+// Cleaning rules are written for Simplified characters, as web-novel
+// clutter mostly is: they clean a book before it goes to Traditional, and
+// after it has come to Simplified.
 TTextTransform TShownTextController::TransformFor(const TBookLook& look)
 {
     TTextTransform::TSteps steps;
-    if (FScript != TScript::None) {
-        try {
-            steps.push_back(TScriptConverter::For(FScript));
-        } catch (const std::exception& e) {
-            Tell(QStringLiteral("无法转换为%1：%2").arg(ScriptChoice(FScript).Caption, QString::fromUtf8(e.what())),
-                 kScriptCaption);
-        }
-    }
     FRunRules.clear();
     if (look.Clean) {
         for (const TCleaningRule& rule : Rules().Rules) {
@@ -137,6 +133,15 @@ TTextTransform TShownTextController::TransformFor(const TBookLook& look)
                 FRunRules.push_back({rule, std::make_shared<TCleaningStep>(rule)});
                 steps.push_back(FRunRules.back().Step);
             }
+        }
+    }
+    if (FScript != TScript::None) {
+        try {
+            const auto at = FScript == TScript::Simplified ? steps.begin() : steps.end();
+            steps.insert(at, TScriptConverter::For(FScript));
+        } catch (const std::exception& e) {
+            Tell(QStringLiteral("无法转换为%1：%2").arg(ScriptChoice(FScript).Caption, QString::fromUtf8(e.what())),
+                 kScriptCaption);
         }
     }
     return TTextTransform(std::move(steps));

@@ -115,3 +115,25 @@ TEST_F(ShownTextControllerTest, TheDefaultIsKeptAndChoicesAskForALook)
 }
 
 } // namespace
+
+// The rules are written in Simplified characters, as clutter mostly is: a
+// book going to Traditional is cleaned before, one coming to Simplified
+// after its conversion.
+TEST_F(ShownTextControllerTest, ClutterInSimplifiedIsCleanedWhicheverWayTheScriptGoes)
+{
+    const struct {
+        const char* Script;
+        QString Book;
+        QString Shown;
+    } cases[] = {
+        {"s2t", QStringLiteral("他说这里的风景很美。\n笔趣阁 免费阅读\n我们从这里出发。\n"),
+         QStringLiteral("他說這裏的風景很美。\n我們從這裏出發。\n")},
+        {"t2s", QStringLiteral("他說這裏的風景很美。\n筆趣閣 免費閱讀\n我們從這裏出發。\n"),
+         QStringLiteral("他说这里的风景很美。\n我们从这里出发。\n")},
+    };
+    for (const auto& c : cases) {
+        controller->SetText(c.Book, {QLatin1String(c.Script), true}, 0);
+        ASSERT_TRUE(WaitFor([&] { return !controller->Completing(); }, 20000));
+        EXPECT_EQ(view->text(), c.Shown) << c.Script;
+    }
+}
