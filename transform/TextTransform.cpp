@@ -1,8 +1,7 @@
 #include "transform/TextTransform.h"
 
 #include <algorithm>
-#include <deque>
-#include <future>
+#include <chrono>
 
 namespace {
 
@@ -11,6 +10,8 @@ namespace {
 constexpr qsizetype kWindowBefore = 4 * 1024;
 constexpr qsizetype kWindowAfter = 64 * 1024;
 constexpr size_t kThreads = 2;
+// How many stretches the workers may have made beyond the one put in next.
+constexpr size_t kAhead = 4;
 
 bool IsBlank(QChar c)
 {
@@ -108,18 +109,9 @@ TShownText TTextTransform::around(QString source, int position) const
     return shown;
 }
 
-std::optional<TShownText> TTextTransform::complete(const TShownText& first, const std::atomic<bool>& cancel) const
+std::vector<TTextTransform::TStretch> TTextTransform::StretchesOf(const TShownText& first)
 {
-    if (!first.isPartial()) {
-        return first;
-    }
     const QStringView text(first.Text);
-    // The stretches in order; the window is taken as it is.
-    struct TStretch {
-        qsizetype Start;
-        qsizetype End;
-        bool Done;
-    };
     std::vector<TStretch> stretches;
     const auto cutUp = [&](qsizetype from, qsizetype to) {
         while (from < to) {
@@ -131,47 +123,120 @@ std::optional<TShownText> TTextTransform::complete(const TShownText& first, cons
     cutUp(0, first.Window.Start);
     stretches.push_back({first.Window.Start, first.Window.ShownEnd, true});
     cutUp(first.Window.ShownEnd, text.size());
+    return stretches;
+}
 
+std::optional<TShownText> TTextTransform::complete(const TShownText& first, const std::atomic<bool>& cancel) const
+{
+    if (!first.isPartial()) {
+        return first;
+    }
+    TStretchMaker maker(*this, first);
     TShownText whole;
-    whole.Text.reserve(text.size() + text.size() / 64);
+    whole.Text.reserve(first.Text.size() + first.Text.size() / 64);
     std::vector<TPositionMap::TBuilder> maps(FSteps.size());
-    const auto take = [&](const TShownText& part) {
-        whole.Text += part.Text;
-        for (size_t i = 0; i < maps.size(); ++i) {
-            maps[i].append(part.Steps[i]);
-        }
-    };
-    std::deque<std::future<TShownText>> running;
-    size_t next = 0;
-    while (next < stretches.size() || !running.empty()) {
-        while (running.size() < kThreads && next < stretches.size()) {
-            const TStretch stretch = stretches[next++];
-            if (stretch.Done) {
-                running.push_back(std::async(std::launch::deferred, [&first] {
-                    TShownText window;
-                    window.Text = QStringView(first.Text).mid(first.Window.Start,
-                                                              first.Window.ShownEnd - first.Window.Start).toString();
-                    window.Steps = first.Window.Steps;
-                    return window;
-                }));
-            } else {
-                running.push_back(std::async(std::launch::async, [this, text, stretch] {
-                    return apply(text.mid(stretch.Start, stretch.End - stretch.Start));
-                }));
-            }
-        }
-        const TShownText part = running.front().get();
-        running.pop_front();
-        if (cancel.load()) {
-            for (auto& pending : running) {
-                pending.wait();
-            }
+    for (size_t index = 0; index < maker.count(); ++index) {
+        const std::optional<TShownText> part = maker.take(index, cancel);
+        if (!part) {
             return std::nullopt;
         }
-        take(part);
+        whole.Text += part->Text;
+        for (size_t i = 0; i < maps.size(); ++i) {
+            maps[i].append(part->Steps[i]);
+        }
     }
     for (TPositionMap::TBuilder& map : maps) {
         whole.Steps.push_back(map.take());
     }
     return whole;
+}
+
+// Two workers make the stretches in turn while the completion takes them in
+// order; a worker may run a few stretches ahead of it, so that neither waits
+// on the other's slow stretch, and no more are held than that.
+TTextTransform::TStretchMaker::TStretchMaker(const TTextTransform& transform, const TShownText& first)
+    : FTransform(transform)
+    , FFirst(first)
+    , FStretches(StretchesOf(first))
+    , FMade(FStretches.size())
+{
+    for (size_t i = 0; i < kThreads; ++i) {
+        FWorkers.emplace_back([this] { work(); });
+    }
+}
+
+TTextTransform::TStretchMaker::~TStretchMaker()
+{
+    {
+        const std::lock_guard lock(FMutex);
+        FStop = true;
+    }
+    FChanged.notify_all();
+    for (std::thread& worker : FWorkers) {
+        worker.join();
+    }
+}
+
+std::optional<TShownText> TTextTransform::TStretchMaker::take(size_t index, const std::atomic<bool>& cancel)
+{
+    std::optional<TShownText> part;
+    {
+        std::unique_lock lock(FMutex);
+        // Looked at now and then: whoever cancels does not wake us.
+        while (!FMade[index] && !FFailure && !cancel.load()) {
+            FChanged.wait_for(lock, std::chrono::milliseconds(10));
+        }
+        if (FFailure) {
+            std::rethrow_exception(FFailure);
+        }
+        if (cancel.load()) {
+            return std::nullopt;
+        }
+        part.swap(FMade[index]);
+        FTaken = index + 1;
+    }
+    FChanged.notify_all();
+    return part;
+}
+
+void TTextTransform::TStretchMaker::work()
+{
+    for (;;) {
+        size_t index = 0;
+        {
+            std::unique_lock lock(FMutex);
+            FChanged.wait(lock, [this] { return FStop || FNext >= FMade.size() || FNext < FTaken + kAhead; });
+            if (FStop || FNext >= FMade.size()) {
+                return;
+            }
+            index = FNext++;
+        }
+        std::optional<TShownText> part;
+        std::exception_ptr failed;
+        try {
+            part = make(FStretches[index]);
+        } catch (...) {
+            failed = std::current_exception();
+        }
+        {
+            const std::lock_guard lock(FMutex);
+            FMade[index] = std::move(part);
+            if (failed) {
+                FFailure = failed;
+                FStop = true;
+            }
+        }
+        FChanged.notify_all();
+    }
+}
+
+TShownText TTextTransform::TStretchMaker::make(const TStretch& stretch) const
+{
+    if (!stretch.Done) {
+        return FTransform.apply(QStringView(FFirst.Text).mid(stretch.Start, stretch.End - stretch.Start));
+    }
+    TShownText window;
+    window.Text = QStringView(FFirst.Text).mid(stretch.Start, stretch.End - stretch.Start).toString();
+    window.Steps = FFirst.Window.Steps;
+    return window;
 }

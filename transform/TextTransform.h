@@ -3,15 +3,19 @@
 #include <QString>
 #include <QStringView>
 #include <atomic>
+#include <condition_variable>
+#include <exception>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include "transform/ShownText.h"
 #include "transform/TextStep.h"
 
 // The steps between the text of a file and the text shown: a script
-// conversion, then the cleaning rules. Without steps the text is shown as
+// conversion and the cleaning rules, in the order given. Without steps the text is shown as
 // it is and nothing is done to it.
 class TTextTransform {
 public:
@@ -48,5 +52,38 @@ public:
     static qsizetype CutBefore(QStringView text, qsizetype at, qsizetype reach);
 
 private:
+    struct TStretch {
+        qsizetype Start;
+        qsizetype End;
+        bool Done; // the window of the first look, made already
+    };
+    // The stretches of a first look in order; the window is taken as it is.
+    static std::vector<TStretch> StretchesOf(const TShownText& first);
+
+    class TStretchMaker {
+    public:
+        TStretchMaker(const TTextTransform& transform, const TShownText& first);
+        ~TStretchMaker();
+        size_t count() const { return FStretches.size(); }
+        // Stretch `index` once made, in turn; none once `cancel` is set.
+        std::optional<TShownText> take(size_t index, const std::atomic<bool>& cancel);
+
+    private:
+        void work();
+        TShownText make(const TStretch& stretch) const;
+
+        const TTextTransform& FTransform;
+        const TShownText& FFirst;
+        const std::vector<TStretch> FStretches;
+        std::vector<std::optional<TShownText>> FMade;
+        std::mutex FMutex;
+        std::condition_variable FChanged;
+        size_t FNext = 0;
+        size_t FTaken = 0;
+        bool FStop = false;
+        std::exception_ptr FFailure;
+        std::vector<std::thread> FWorkers;
+    };
+
     TSteps FSteps;
 };
