@@ -319,12 +319,12 @@ void TPagedView::countStep()
 // ---------------------------------------------------------------------------
 // The text view's operations
 
-void TPagedView::setText(const QString& text)
+void TPagedView::setIndexedText(const QString& text, TParagraphIndex index)
 {
     FChapterStarts.clear();
     FPages.setBreaks({});
     FPages.clear();
-    TReaderView::setText(text);
+    TReaderView::setIndexedText(text, std::move(index));
     if (paged()) {
         relayout(0);
     }

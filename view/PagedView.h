@@ -59,7 +59,8 @@ public:
     bool nextPage();
     bool previousPage();
 
-    void setText(const QString& text) override;
+    using TReaderView::setText;
+    void setIndexedText(const QString& text, TParagraphIndex index) override;
     int topPosition() const override;
     void setTopPosition(int position) override;
     int bottomPosition() const override;

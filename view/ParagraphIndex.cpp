@@ -52,6 +52,13 @@ TParagraphIndex::TParagraphIndex(int maxBlockLength)
 {
 }
 
+TParagraphIndex TParagraphIndex::Built(QStringView text, int maxBlockLength)
+{
+    TParagraphIndex index(maxBlockLength);
+    index.build(text);
+    return index;
+}
+
 void TParagraphIndex::build(QStringView text)
 {
     checkLength(text);

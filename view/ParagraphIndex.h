@@ -31,6 +31,13 @@ public:
     explicit TParagraphIndex(int maxBlockLength = DefaultMaxBlockLength);
 
     void build(QStringView text);
+    static TParagraphIndex Built(QStringView text, int maxBlockLength = DefaultMaxBlockLength);
+    // Whether this is the index build() makes of `text` with that limit,
+    // as far as can be told without scanning the text again.
+    bool fits(QStringView text, int maxBlockLength) const
+    {
+        return !FStarts.empty() && FTextLength == text.size() && FMaxBlockLength == maxBlockLength;
+    }
     // `text` is the new text, in which [position, position + added) replaced
     // what was [position, position + removed) before. Only the blocks around
     // the edit are scanned again; the others move by the length difference.

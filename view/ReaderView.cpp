@@ -88,13 +88,11 @@ void TReaderView::clear()
     setText(QString());
 }
 
-void TReaderView::setText(const QString& text)
+void TReaderView::setIndexedText(const QString& text, TParagraphIndex index)
 {
-    if (text.size() > std::numeric_limits<int>::max()) {
-        throw std::length_error("text too long for the reading view");
-    }
+    const int limit = FIndex.maxBlockLength();
+    FIndex = index.fits(text, limit) ? std::move(index) : TParagraphIndex::Built(text, limit);
     FText = text;
-    FIndex.build(FText);
     FLayouts.reset();
     FPosition.setTop(0, 0);
     FCaret = FAnchor = 0;

@@ -34,7 +34,10 @@ public:
     void beginUpdate() override;
     void endUpdate() override;
     void clear() override;
-    void setText(const QString& text) override;
+    void setText(const QString& text) override { setIndexedText(text, TParagraphIndex(FIndex.maxBlockLength())); }
+    // An index built with another block limit or for another length is
+    // built again here.
+    void setIndexedText(const QString& text, TParagraphIndex index) override;
     QString text() const override;
     int textLength() const override;
     int selStart() const override;

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include "view/ParagraphIndex.h"
+
 class QColor;
 class QRect;
 class QFont;
@@ -27,6 +29,10 @@ public:
     virtual void clear() = 0;
     // Shown as plain text, caret at the start.
     virtual void setText(const QString& text) = 0;
+    // The same with the text's paragraph index built beforehand, off the
+    // window's thread: a whole book's takes longer than a frame. A view that
+    // keeps no such index ignores it.
+    virtual void setIndexedText(const QString& text, TParagraphIndex /*index*/) { setText(text); }
     virtual QString text() const = 0;
     virtual int textLength() const = 0;
 

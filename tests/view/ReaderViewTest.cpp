@@ -46,6 +46,39 @@ TEST_F(ReaderViewTest, PositionsNeverSplitABreakOrASurrogatePair)
     EXPECT_EQ(view.text(), text);
 }
 
+// The shown text's completion hands the view an index it built off the
+// window's thread; one that does not fit is built again, not trusted.
+TEST_F(ReaderViewTest, AnIndexBuiltBeforehandIsUsedOnlyWhereItFitsTheText)
+{
+    const QString text = corpus().left(20000);
+    const int limit = view.paragraphIndex().maxBlockLength();
+    const auto built = [](int maxBlockLength, QStringView of) { return TParagraphIndex::Built(of, maxBlockLength); };
+    const TParagraphIndex expected = built(limit, text);
+    struct {
+        const char* name;
+        TParagraphIndex given;
+    } const cases[] = {
+        {"fits", built(limit, text)},
+        {"another block limit", built(16, text)},
+        {"another text", built(limit, text.left(300))},
+        {"never built", TParagraphIndex(limit)},
+    };
+    for (const auto& c : cases) {
+        view.setIndexedText(text, c.given);
+        const TParagraphIndex& used = view.paragraphIndex();
+        ASSERT_EQ(used.blockCount(), expected.blockCount()) << c.name;
+        for (int block = 0; block < used.blockCount(); ++block) {
+            ASSERT_EQ(used.blockStart(block), expected.blockStart(block)) << c.name << " block " << block;
+            ASSERT_EQ(used.breakLength(block), expected.breakLength(block)) << c.name << " block " << block;
+        }
+        view.setTopPosition(text.indexOf(u'\n', 10000) + 1);
+        EXPECT_EQ(view.topPosition(), text.indexOf(u'\n', 10000) + 1) << c.name;
+    }
+    view.setIndexedText(QString(), built(limit, QString()));
+    EXPECT_EQ(view.textLength(), 0);
+    EXPECT_EQ(view.paragraphIndex().blockCount(), 1);
+}
+
 TEST_F(ReaderViewTest, KeysMoveAndSelectByCharactersLinesAndEnds)
 {
     view.setText(QStringLiteral("a\r\nb\U0001F600c\nd"));

@@ -167,19 +167,25 @@ void TShownTextController::SetText(QString decoded, const TBookLook& look, int s
     const TShownText first = FShown;
     FCompletion->Start([this, transform, first](const std::atomic<bool>& cancel, const TBackgroundTask::Post& post) {
         std::optional<TShownText> whole = transform.complete(first, cancel);
-        if (whole) {
-            post([this, whole = std::make_shared<TShownText>(std::move(*whole))] { Complete(std::move(*whole)); });
+        if (!whole) {
+            return;
         }
+        auto index = std::make_shared<TParagraphIndex>(TParagraphIndex::Built(whole->Text));
+        post([this, whole = std::make_shared<TShownText>(std::move(*whole)), index] {
+            Complete(std::move(*whole), std::move(*index));
+        });
     });
 }
 
-void TShownTextController::Complete(TShownText whole)
+// The whole book's paragraph index is built with it, off the window's
+// thread: the swap has to fit between two frames.
+void TShownTextController::Complete(TShownText whole, TParagraphIndex index)
 {
     TTextView* view = FParts.View;
     const int top = FShown.toSource(view->topPosition());
     FShown = std::move(whole);
     view->beginUpdate();
-    view->setText(FShown.Text);
+    view->setIndexedText(FShown.Text, std::move(index));
     view->setTopPosition(FShown.toShown(top));
     view->endUpdate();
     emit TextCompleted();

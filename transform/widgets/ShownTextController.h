@@ -13,6 +13,7 @@
 #include "transform/ShownText.h"
 #include "transform/TextTransform.h"
 #include "transform/TransformSettings.h"
+#include "view/ParagraphIndex.h"
 
 class QAction;
 class QActionGroup;
@@ -74,7 +75,7 @@ private:
     TScript ScriptFor(const QString& key) const;
     TTextTransform TransformFor(const TBookLook& look);
     const TCleaningRules& Rules();
-    void Complete(TShownText whole);
+    void Complete(TShownText whole, TParagraphIndex index);
     void FillMenu(QMenu* menu, QActionGroup*& group, void (TShownTextController::*chosen)(TScript));
     void BookScriptChosen(TScript script);
     void DefaultScriptChosen(TScript script);
