@@ -41,10 +41,10 @@ const TDefaultRule kDefaultRules[] = {
     // words is longer than any advertisement. Matching every word at every
     // character is slow, so a line must first hold one character of some
     // word, found in a single look along it.
-    {"# 网址和广告行：开头的 (?=…) 只让含有其中某个字的行往下比，好让净化快些；\n"
-     "# 加新的词时，也把这个词里的一个字加进去。\n",
+    {"# 网址和广告行：开头的 (?=.*?[…]) 只让含有这对方括号里某个字的行往下比，好让净化快些；\n"
+     "# 加新的词时，也把这个词里的一个字加进这对方括号里。\n",
      "网址和广告行",
-     R"((?i)^(?!.{101})(?=.*?(?:站|阁|顶|网|章|更|弹|广|阅|载|签|首|秒|户|[a-z0-9ａ-ｚ０-９/-])))"
+     R"((?i)^(?!.{101})(?=.*?[站阁顶网章更弹广阅载签首秒户a-z0-9ａ-ｚ０-９/-]))"
      R"([^\r\n]*?(?:https?://|[wｗ]{3}[ 　]?[.．。])"
      R"(|[a-z0-9ａ-ｚ０-９-][ 　]?[.．。][ 　]?)"
      R"((?:com|net|org|cc|la|info|cn|ｃｏｍ|ｎｅｔ|ｏｒｇ|ｃｃ|ｌａ|ｉｎｆｏ|ｃｎ)(?![a-zａ-ｚ]))"
