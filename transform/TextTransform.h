@@ -15,8 +15,8 @@
 #include "transform/TextStep.h"
 
 // The steps between the text of a file and the text shown: a script
-// conversion and the cleaning rules, in the order given. Without steps the text is shown as
-// it is and nothing is done to it.
+// conversion and the cleaning rules, in the order given. Without steps the
+// text is shown as it is and nothing is done to it.
 class TTextTransform {
 public:
     using TSteps = std::vector<std::shared_ptr<const TTextStep>>;
