@@ -294,10 +294,20 @@ void TCleaningStep::walk(QStringView text, const std::atomic<bool>* cancel, cons
 
 void TCleaningStep::apply(QStringView lines, QString& out, TPositionMap::TBuilder& map) const
 {
-    out.reserve(out.size() + lines.size());
+    if (!applyChanged(lines, out, map)) {
+        out += lines;
+        map.keep(int(lines.size()));
+    }
+}
+
+bool TCleaningStep::applyChanged(QStringView lines, QString& out, TPositionMap::TBuilder& map) const
+{
     qsizetype kept = 0;
     int changes = 0;
     walk(lines, nullptr, [&](qsizetype start, qsizetype end, QStringView replacement) {
+        if (changes == 0) {
+            out.reserve(out.size() + lines.size());
+        }
         out += lines.mid(kept, start - kept);
         map.keep(int(start - kept));
         out += replacement;
@@ -305,9 +315,13 @@ void TCleaningStep::apply(QStringView lines, QString& out, TPositionMap::TBuilde
         kept = end;
         ++changes;
     });
+    if (changes == 0) {
+        return false;
+    }
     out += lines.mid(kept);
     map.keep(int(lines.size() - kept));
     FChanged += changes;
+    return true;
 }
 
 int TCleaningStep::count(QStringView text, const std::atomic<bool>& cancel) const

@@ -34,6 +34,7 @@ public:
     ~TCleaningStep() override;
 
     void apply(QStringView lines, QString& out, TPositionMap::TBuilder& map) const override;
+    bool applyChanged(QStringView lines, QString& out, TPositionMap::TBuilder& map) const override;
     // The places the rule changes in `text`: matches whose replacement
     // differs from what they matched. What it has when `cancel` is set.
     int count(QStringView text, const std::atomic<bool>& cancel) const;

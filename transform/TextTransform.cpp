@@ -68,14 +68,20 @@ TShownText TTextTransform::apply(QStringView lines) const
 {
     TShownText shown;
     QString current;
-    for (size_t i = 0; i < FSteps.size(); ++i) {
+    bool changed = false;
+    for (const std::shared_ptr<const TTextStep>& step : FSteps) {
+        const QStringView input = changed ? QStringView(current) : lines;
         QString out;
         TPositionMap::TBuilder map;
-        FSteps[i]->apply(i == 0 ? lines : QStringView(current), out, map);
+        if (step->applyChanged(input, out, map)) {
+            current = std::move(out);
+            changed = true;
+        } else {
+            map.keep(int(input.size()));
+        }
         shown.Steps.push_back(map.take());
-        current = std::move(out);
     }
-    shown.Text = FSteps.empty() ? lines.toString() : std::move(current);
+    shown.Text = changed ? std::move(current) : lines.toString();
     return shown;
 }
 

@@ -21,9 +21,22 @@ QString Apply(const TCleaningStep& step, QStringView text)
     return out;
 }
 
+// Also checks that lines left as they are may be left out, and only then.
 QString Apply(const QString& pattern, const QString& replacement, QStringView text)
 {
-    return Apply(TCleaningStep({QStringLiteral("r"), pattern, replacement}), text);
+    const TCleaningStep step({QStringLiteral("r"), pattern, replacement});
+    const QString out = Apply(step, text);
+    QString after = QStringLiteral("前");
+    TPositionMap::TBuilder afterMap;
+    if (step.applyChanged(text, after, afterMap)) {
+        EXPECT_EQ(after, QStringLiteral("前") + out);
+        EXPECT_EQ(afterMap.sourceLength(), text.size());
+    } else {
+        EXPECT_EQ(out, text);
+        EXPECT_EQ(after, QStringLiteral("前"));
+        EXPECT_EQ(afterMap.sourceLength(), 0);
+    }
+    return out;
 }
 
 TEST(CleaningStep, ReplacesMatchesAsWritten)
@@ -59,6 +72,9 @@ TEST(CleaningStep, ReplacesMatchesAsWritten)
         {"𠀀+", "-", "a𠀀𠀀b", "a-b"},
         {R"([^\x{4E00}-\x{9FFF}\s]+)", "", "中a文b1字 😀", "中文字 "},
         {"x*y", "-", "axxyby", "a-b-"},
+        // Nothing to change: no match, or a match put back as it was.
+        {"未完", "", "正文照旧", "正文照旧"},
+        {"(正)", "$1", "正文", "正文"},
     };
     for (const TCase& c : cases) {
         EXPECT_EQ(Apply(QString::fromUtf8(c.Pattern), QString::fromUtf8(c.Replacement), QString::fromUtf8(c.Text)),
