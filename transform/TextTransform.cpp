@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <chrono>
+#if defined(__linux__)
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -10,6 +14,26 @@ namespace {
 constexpr qsizetype kWindowBefore = 4 * 1024;
 constexpr qsizetype kWindowAfter = 64 * 1024;
 constexpr size_t kThreads = 2;
+
+// A whole book's text is written once from end to end: in pages of 4 KiB
+// that is thousands of faults, which cost more than a tenth of making it
+// where the machine is virtual. Large pages, where the system lends them
+// on request, take a few hundred.
+void AskForLargePages(QString& text)
+{
+#if defined(MADV_HUGEPAGE)
+    const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    const auto begin = reinterpret_cast<uintptr_t>(text.data());
+    const uintptr_t end = begin + uintptr_t(text.capacity()) * sizeof(QChar);
+    const uintptr_t first = (begin + page - 1) / page * page;
+    if (end > first) {
+        // Only advice: where it is refused, the pages come as before.
+        madvise(reinterpret_cast<void*>(first), (end - first) / page * page, MADV_HUGEPAGE);
+    }
+#else
+    (void)text;
+#endif
+}
 // How many stretches the workers may have made beyond the one put in next.
 constexpr size_t kAhead = 4;
 
@@ -140,6 +164,7 @@ std::optional<TShownText> TTextTransform::complete(const TShownText& first, cons
     TStretchMaker maker(*this, first);
     TShownText whole;
     whole.Text.reserve(first.Text.size() + first.Text.size() / 64);
+    AskForLargePages(whole.Text);
     std::vector<TPositionMap::TBuilder> maps(FSteps.size());
     for (size_t index = 0; index < maker.count(); ++index) {
         const std::optional<TShownText> part = maker.take(index, cancel);
