@@ -14,11 +14,13 @@ namespace {
 constexpr qsizetype kWindowBefore = 4 * 1024;
 constexpr qsizetype kWindowAfter = 64 * 1024;
 constexpr size_t kThreads = 2;
+// How many stretches the workers may have made beyond the one put in next.
+constexpr size_t kAhead = 4;
 
 // A whole book's text is written once from end to end: in pages of 4 KiB
 // that is thousands of faults, which cost more than a tenth of making it
 // where the machine is virtual. Large pages, where the system lends them
-// on request, take a few hundred.
+// on request, take a few dozen.
 void AskForLargePages(QString& text)
 {
 #if defined(MADV_HUGEPAGE)
@@ -34,8 +36,6 @@ void AskForLargePages(QString& text)
     (void)text;
 #endif
 }
-// How many stretches the workers may have made beyond the one put in next.
-constexpr size_t kAhead = 4;
 
 bool IsBlank(QChar c)
 {
