@@ -32,6 +32,7 @@
 #include "bench/ViewUnderTest.h"
 #include "library/BookPlace.h"
 #include "platform/CodePage.h"
+#include "platform/MemoryAdvice.h"
 #include "transform/CleaningRules.h"
 #include "transform/CleaningStep.h"
 #include "transform/Script.h"
@@ -657,6 +658,8 @@ void registerAll()
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    // As the reader itself runs, the baseline too.
+    platform::shareOneHeap();
     QApplication app(argc, argv);
     if (argc >= 3 && (std::strcmp(argv[1], PeakOption) == 0 || std::strcmp(argv[1], PeakBeforeSwapOption) == 0)) {
         return runPeakChild(argv[2], std::strcmp(argv[1], PeakBeforeSwapOption) == 0);

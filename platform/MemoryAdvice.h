@@ -16,4 +16,15 @@ void adviseHugePages(void* data, qsizetype size);
 // text. The released pages read as zeros afterwards.
 void releasePages(void* data, qsizetype size);
 
+// Lets every thread allocate from one heap. By default glibc gives threads
+// heaps of their own, and each keeps what was freed in it for itself: the
+// workers that make a whole book's shown text leave megabytes behind that
+// way, for no gain in speed with the few threads a reader runs. Call it
+// before the first thread starts.
+void shareOneHeap();
+
+// Hands the pages the allocator keeps for memory freed in bulk back to the
+// system, after a large passing load such as a dictionary read once.
+void returnFreedMemory();
+
 } // namespace platform

@@ -12,6 +12,7 @@
 #include "arx/widgets/Arxbaseui.h"
 #include "platform/AppPaths.h"
 #include "platform/DisplayServer.h"
+#include "platform/MemoryAdvice.h"
 #include "platform/TerminationSignals.h"
 #include "platform/widgets/GlyphCache.h"
 #include "reader/Application.h"
@@ -43,6 +44,7 @@ int RunReader(int argc, char** argv)
                    stderr);
         return 1;
     }
+    platform::shareOneHeap();
     platform::cacheLargeGlyphs();
     TApplication app(argc, argv);
     QApplication::setApplicationName(ProgramTitle);

@@ -13,9 +13,8 @@
 #include <map>
 #include <mutex>
 #include <stdexcept>
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
+
+#include "platform/MemoryAdvice.h"
 
 namespace {
 
@@ -95,10 +94,8 @@ TScriptConverter::TScriptConverter(const QString& configFile)
             }
             FStages.emplace_back(entries);
         }
-        // Where segments change nothing the segmentation's table is not
-        // looked at, and would only hold memory.
         if (!FSegmentsIrrelevant) {
-            FSegmentation = TPhraseTable(EntriesOf({segmentation->GetDict()}));
+            FSegmentation.emplace(EntriesOf({segmentation->GetDict()}));
         }
     } catch (const opencc::Exception& e) {
         throw std::runtime_error(std::string("OpenCC: ") + e.what());
@@ -121,11 +118,9 @@ std::shared_ptr<const TScriptConverter> TScriptConverter::For(TScript script)
     auto& converter = loaded[script];
     if (!converter) {
         converter = std::make_shared<const TScriptConverter>(ConfigFile(script));
-#if defined(__GLIBC__)
         // OpenCC's dictionaries, read to build ours, are freed again at once;
         // their pages would otherwise stay with the reader while it runs.
-        malloc_trim(0);
-#endif
+        platform::returnFreedMemory();
     }
     return converter;
 }
@@ -196,7 +191,7 @@ void TScriptConverter::convertSegmented(QStringView text, QString& out, TPositio
     int runStart = 0;
     int at = 0;
     while (at < length) {
-        const int matched = FSegmentation.longestMatch(units + at, length - at).Length;
+        const int matched = FSegmentation->longestMatch(units + at, length - at).Length;
         if (matched == 0) {
             ++at;
             continue;

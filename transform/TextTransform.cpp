@@ -2,10 +2,8 @@
 
 #include <algorithm>
 #include <chrono>
-#if defined(__linux__)
-#include <sys/mman.h>
-#include <unistd.h>
-#endif
+
+#include "platform/MemoryAdvice.h"
 
 namespace {
 
@@ -16,26 +14,6 @@ constexpr qsizetype kWindowAfter = 64 * 1024;
 constexpr size_t kThreads = 2;
 // How many stretches the workers may have made beyond the one put in next.
 constexpr size_t kAhead = 4;
-
-// A whole book's text is written once from end to end: in pages of 4 KiB
-// that is thousands of faults, which cost more than a tenth of making it
-// where the machine is virtual. Large pages, where the system lends them
-// on request, take a few dozen.
-void AskForLargePages(QString& text)
-{
-#if defined(MADV_HUGEPAGE)
-    const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
-    const auto begin = reinterpret_cast<uintptr_t>(text.data());
-    const uintptr_t end = begin + uintptr_t(text.capacity()) * sizeof(QChar);
-    const uintptr_t first = (begin + page - 1) / page * page;
-    if (end > first) {
-        // Only advice: where it is refused, the pages come as before.
-        madvise(reinterpret_cast<void*>(first), (end - first) / page * page, MADV_HUGEPAGE);
-    }
-#else
-    (void)text;
-#endif
-}
 
 bool IsBlank(QChar c)
 {
@@ -164,7 +142,10 @@ std::optional<TShownText> TTextTransform::complete(const TShownText& first, cons
     TStretchMaker maker(*this, first);
     TShownText whole;
     whole.Text.reserve(first.Text.size() + first.Text.size() / 64);
-    AskForLargePages(whole.Text);
+    // Written once from end to end: in pages of 4 KiB that is thousands of
+    // faults, which cost more than a tenth of making it where the machine
+    // is virtual.
+    platform::adviseHugePages(whole.Text.data(), whole.Text.capacity() * qsizetype(sizeof(QChar)));
     std::vector<TPositionMap::TBuilder> maps(FSteps.size());
     for (size_t index = 0; index < maker.count(); ++index) {
         const std::optional<TShownText> part = maker.take(index, cancel);
@@ -179,6 +160,10 @@ std::optional<TShownText> TTextTransform::complete(const TShownText& first, cons
     for (TPositionMap::TBuilder& map : maps) {
         whole.Steps.push_back(map.take());
     }
+    // The stretches made on the way are all freed now; their pages would
+    // otherwise stay while the whole book's index is built and swapped in,
+    // with two copies of the book alive.
+    platform::returnFreedMemory();
     return whole;
 }
 
