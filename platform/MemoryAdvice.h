@@ -24,7 +24,8 @@ void releasePages(void* data, qsizetype size);
 void shareOneHeap();
 
 // Hands the pages the allocator keeps for memory freed in bulk back to the
-// system, after a large passing load such as a dictionary read once.
+// system, after a large passing load: a dictionary read once, or a book
+// made in stretches.
 void returnFreedMemory();
 
 } // namespace platform

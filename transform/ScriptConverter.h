@@ -47,10 +47,10 @@ private:
     void mapSegment(QStringView segment, TPositionMap::TBuilder& map) const;
     bool applyChain(QStringView text, QString& out) const;
 
-    // Only where cutting the text into OpenCC's segments can change the
-    // result; otherwise the chain runs over whole lines, and an empty table
-    // would still hold half a megabyte.
-    std::optional<TPhraseTable> FSegmentation;
     std::vector<TPhraseTable> FStages;
+    // Whether cutting the text into OpenCC's segments can change nothing,
+    // so that the chain may run over whole lines.
     bool FSegmentsIrrelevant = false;
+    // Only where they can: an empty table would still hold half a megabyte.
+    std::optional<TPhraseTable> FSegmentation;
 };
