@@ -292,14 +292,6 @@ void TCleaningStep::walk(QStringView text, const std::atomic<bool>* cancel, cons
     }
 }
 
-void TCleaningStep::apply(QStringView lines, QString& out, TPositionMap::TBuilder& map) const
-{
-    if (!applyChanged(lines, out, map)) {
-        out += lines;
-        map.keep(int(lines.size()));
-    }
-}
-
 bool TCleaningStep::applyChanged(QStringView lines, QString& out, TPositionMap::TBuilder& map) const
 {
     qsizetype kept = 0;

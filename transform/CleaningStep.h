@@ -33,7 +33,6 @@ public:
     explicit TCleaningStep(const TCleaningRule& rule);
     ~TCleaningStep() override;
 
-    void apply(QStringView lines, QString& out, TPositionMap::TBuilder& map) const override;
     bool applyChanged(QStringView lines, QString& out, TPositionMap::TBuilder& map) const override;
     // The places the rule changes in `text`: matches whose replacement
     // differs from what they matched. What it has when `cancel` is set.

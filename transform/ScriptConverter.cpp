@@ -133,7 +133,7 @@ QString TScriptConverter::convert(QStringView text) const
     return out;
 }
 
-void TScriptConverter::apply(QStringView text, QString& out, TPositionMap::TBuilder& map) const
+bool TScriptConverter::applyChanged(QStringView text, QString& out, TPositionMap::TBuilder& map) const
 {
     out.reserve(out.size() + text.size() + text.size() / 64);
     if (FSegmentsIrrelevant) {
@@ -141,6 +141,7 @@ void TScriptConverter::apply(QStringView text, QString& out, TPositionMap::TBuil
     } else {
         convertSegmented(text, out, map);
     }
+    return true;
 }
 
 void TScriptConverter::convertLines(QStringView text, QString& out, TPositionMap::TBuilder& map) const

@@ -27,9 +27,10 @@ public:
     static QString ConfigFile(TScript script);
 
     // Appends `text` converted to `out` and how its stretches were
-    // replaced to `map`. Any range of whole lines converts as it would
-    // within the whole text.
-    void apply(QStringView text, QString& out, TPositionMap::TBuilder& map) const override;
+    // replaced to `map`, always: most characters convert to themselves, so
+    // telling whether any did not would cost a pass of its own. Any range of
+    // whole lines converts as it would within the whole text.
+    bool applyChanged(QStringView text, QString& out, TPositionMap::TBuilder& map) const override;
     QString convert(QStringView text) const;
 
 private:

@@ -12,13 +12,15 @@ class TTextStep {
 public:
     virtual ~TTextStep() = default;
     // Appends `lines` as shown to `out`, and what replaced what to `map`.
-    virtual void apply(QStringView lines, QString& out, TPositionMap::TBuilder& map) const = 0;
+    void apply(QStringView lines, QString& out, TPositionMap::TBuilder& map) const
+    {
+        if (!applyChanged(lines, out, map)) {
+            out += lines;
+            map.keep(int(lines.size()));
+        }
+    }
     // The same, except that lines that come out as they are may be left
     // out of `out` and `map`, sparing their copy; false then. A rule leaves
     // most stretches of a book alone.
-    virtual bool applyChanged(QStringView lines, QString& out, TPositionMap::TBuilder& map) const
-    {
-        apply(lines, out, map);
-        return true;
-    }
+    virtual bool applyChanged(QStringView lines, QString& out, TPositionMap::TBuilder& map) const = 0;
 };

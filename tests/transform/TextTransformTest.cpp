@@ -13,7 +13,7 @@ namespace {
 // both ways, as cleaning does.
 class TMarkStep : public TTextStep {
 public:
-    void apply(QStringView lines, QString& out, TPositionMap::TBuilder& map) const override
+    bool applyChanged(QStringView lines, QString& out, TPositionMap::TBuilder& map) const override
     {
         for (const QChar c : lines) {
             if (c == u'#') {
@@ -26,6 +26,7 @@ public:
                 map.keep(1);
             }
         }
+        return true;
     }
 };
 
