@@ -125,19 +125,36 @@ void TLibrary::Salvage(const QString& damaged)
 std::optional<TBookPlace> TLibrary::Find(const QString& path)
 {
     try {
-        const std::optional<TBookHead> head = TBookHead::Read(path);
-        const std::optional<TResolved> book = Resolve(BookKey(path), head ? &*head : nullptr);
+        const std::optional<qint64> book = BookId(path);
         if (!book) {
             return std::nullopt;
         }
         sqlite::TStatement row =
             FDatabase.Db().Prepare(("SELECT " + kCurrentPlaceColumns + " FROM books WHERE id = ?").c_str());
-        row.Bind(1, book->Id);
+        row.Bind(1, *book);
         return row.Step() ? std::optional(CurrentPlaceFrom(row)) : std::nullopt;
     } catch (const sqlite::TError& e) {
         Warn("a place could not be read", e);
         return std::nullopt;
     }
+}
+
+std::optional<qint64> TLibrary::BookId(const QString& path)
+{
+    try {
+        const std::optional<TBookHead> head = TBookHead::Read(path);
+        const std::optional<TResolved> book = Resolve(BookKey(path), head ? &*head : nullptr);
+        return book ? std::optional(book->Id) : std::nullopt;
+    } catch (const sqlite::TError& e) {
+        Warn("a book could not be looked up", e);
+        return std::nullopt;
+    }
+}
+
+bool TLibrary::SetLength(qint64 book, qint64 length)
+{
+    return Change("UPDATE books SET length = ? WHERE id = ?",
+                  [&](sqlite::TStatement& s) { s.Bind(1, length).Bind(2, book); });
 }
 
 bool TLibrary::Record(const TBookPlace& given)
@@ -331,12 +348,19 @@ std::vector<TShelfBook> TLibrary::Shelf()
 {
     std::vector<TShelfBook> books;
     try {
-        sqlite::TStatement rows =
-            FDatabase.Db().Prepare("SELECT id, path, title, author, percent, chapter, last_read, added, size, read_as"
-                                   " FROM books WHERE on_shelf = 1");
+        // Each book's reading summed in one pass over the days, not a
+        // look-up per book: the shelf may hold tens of thousands.
+        sqlite::TStatement rows = FDatabase.Db().Prepare(
+            "SELECT id, path, title, author, percent, chapter, last_read, added, size, read_as, length,"
+            " IFNULL(r.millis, 0), IFNULL(r.chars, 0), IFNULL(r.sittings, 0), IFNULL(r.days, 0)"
+            " FROM books LEFT JOIN (SELECT book, SUM(millis) AS millis, SUM(chars) AS chars,"
+            " SUM(sittings) AS sittings, COUNT(*) AS days FROM reading_days GROUP BY book) AS r"
+            " ON r.book = books.id"
+            " WHERE on_shelf = 1");
         while (rows.Step()) {
             books.push_back({rows.Int64(0), rows.Text(1), rows.Text(2), rows.Text(3), rows.Double(4), rows.Text(5),
-                             rows.Int64(6), rows.Int64(7), rows.Int64(8), rows.Int(9)});
+                             rows.Int64(6), rows.Int64(7), rows.Int64(8), rows.Int(9), rows.Int64(10),
+                             {rows.Int64(11), rows.Int64(12), rows.Int(13), rows.Int(14)}});
         }
     } catch (const sqlite::TError& e) {
         Warn("the shelf could not be read", e);

@@ -56,6 +56,14 @@ public:
     // on a connection of the caller's thread.
     static void CheckpointFrom(sqlite::TDatabase& connection);
 
+    // The book whose file is at `path`, found as Find finds it; nothing for
+    // a book the library does not know.
+    std::optional<qint64> BookId(const QString& path);
+    // The book's text as last shown is `length` characters long.
+    bool SetLength(qint64 book, qint64 length);
+    // For the figures kept beside the books (see TReadingStats).
+    sqlite::TDatabase& Db() { return FDatabase.Db(); }
+
     // The books on the shelf, in no order.
     std::vector<TShelfBook> Shelf();
     // The reader's own title and author for a book; the file keeps its name.

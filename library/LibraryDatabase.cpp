@@ -66,13 +66,29 @@ void CreateVersion3(sqlite::TDatabase& db)
             "ALTER TABLE books ADD COLUMN clean INTEGER NOT NULL DEFAULT 0;");
 }
 
+// Reading time and characters read, one row per book and local day, so
+// years of daily reading stay a few thousand rows. Each book's length in
+// characters, once it was shown, for the time it will take to finish.
+void CreateVersion4(sqlite::TDatabase& db)
+{
+    db.Exec("CREATE TABLE reading_days("
+            " book INTEGER NOT NULL REFERENCES books(id) ON DELETE CASCADE,"
+            " day INTEGER NOT NULL,"
+            " millis INTEGER NOT NULL DEFAULT 0,"
+            " chars INTEGER NOT NULL DEFAULT 0,"
+            " sittings INTEGER NOT NULL DEFAULT 0,"
+            " PRIMARY KEY(book, day)) WITHOUT ROWID;"
+            "CREATE INDEX reading_days_day ON reading_days(day);"
+            "ALTER TABLE books ADD COLUMN length INTEGER NOT NULL DEFAULT -1;");
+}
+
 // Each step takes the schema from the version before it to its own; the
 // index of a step plus one is the version it makes. Steps are never
 // changed once released: a new schema is a new step.
 const std::vector<std::function<void(sqlite::TDatabase&)>>& Migrations()
 {
     static const std::vector<std::function<void(sqlite::TDatabase&)>> steps{CreateVersion1, CreateVersion2,
-                                                                             CreateVersion3};
+                                                                             CreateVersion3, CreateVersion4};
     return steps;
 }
 
@@ -89,7 +105,8 @@ void CheckTables(sqlite::TDatabase& db)
 {
     try {
         db.Prepare("SELECT id, path, size, modified, added, last_read, position, encoding, chapter_rule, percent,"
-                   " chapter, title, author, named, on_shelf, read_as, script, clean FROM books LIMIT 0");
+                   " chapter, title, author, named, on_shelf, read_as, script, clean, length FROM books LIMIT 0");
+        db.Prepare("SELECT book, day, millis, chars, sittings FROM reading_days LIMIT 0");
         db.Prepare("SELECT head_length, head, lead, book FROM heads LIMIT 0");
     } catch (const sqlite::TError& e) {
         throw sqlite::TError(11 /* SQLITE_CORRUPT */, std::string("the library database lacks its tables: ") + e.what());

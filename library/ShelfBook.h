@@ -6,6 +6,7 @@
 
 #include "library/BookIdentity.h"
 #include "library/BookTitle.h"
+#include "library/ReadingFigures.h"
 
 // A book as the shelf lists it.
 struct TShelfBook {
@@ -19,6 +20,8 @@ struct TShelfBook {
     qint64 Added = 0;
     qint64 Size = -1;
     int Encoding = -1; // the encoding it was last read in; -1 before it was read
+    qint64 Length = -1; // characters, once shown
+    TReadingSum Reading; // all the time spent in it
     bool operator==(const TShelfBook&) const = default;
 };
 

@@ -20,7 +20,9 @@ packages=(
   dbus-daemon # a private message bus for the tests of the shutdown request
   desktop-file-utils # checks the installed desktop entry; refreshes the "Open with" cache
   fonts-wqy-microhei fonts-arphic-uming fonts-dejavu-core fontconfig
+  qt6-charts-dev # the statistics page's chart
   xvfb x11-apps imagemagick xauth xdotool
+  faketime # trying the statistics by hand with the clock moved forward
   clang libclang-rt-14-dev # libFuzzer and its sanitizers, for the fuzz targets
   python3
 )

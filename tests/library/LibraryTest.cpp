@@ -264,7 +264,8 @@ TEST_F(LibraryTest, AnOlderLibraryGainsTheLookOfBooks)
     }
     {
         sqlite::TDatabase db(DbFile());
-        db.Exec("ALTER TABLE books DROP COLUMN script; ALTER TABLE books DROP COLUMN clean; PRAGMA user_version = 2;");
+        db.Exec("DROP TABLE reading_days; ALTER TABLE books DROP COLUMN length;"
+                "ALTER TABLE books DROP COLUMN script; ALTER TABLE books DROP COLUMN clean; PRAGMA user_version = 2;");
     }
     TLibrary library(DbFile());
     EXPECT_FALSE(library.Rebuilt());
