@@ -1,5 +1,6 @@
 #include "library/ReadingFigures.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -24,6 +25,39 @@ QString FinishEstimate(qint64 chars, double speed)
         return QStringLiteral("约 %1 分读完").arg(minutes);
     }
     return QStringLiteral("约 %1 小时 %2 分读完").arg(minutes / 60).arg(minutes % 60);
+}
+
+double ExpectedSpeed(const TReadingSum& book, const TReadingSum& all)
+{
+    if (book.Millis >= kTrustedSpeedMillis) {
+        return book.Speed();
+    }
+    return all.Millis >= kTrustedSpeedMillis ? all.Speed() : 0.0;
+}
+
+qint64 CharsLeft(qint64 length, double percent)
+{
+    if (length < 0) {
+        return -1;
+    }
+    return std::max<qint64>(0, std::llround(static_cast<double>(length) * (1.0 - std::clamp(percent, 0.0, 100.0) / 100)));
+}
+
+QStringList ReadingDetails(const TBookReading& book, double speed)
+{
+    if (book.Sum.Millis <= 0) {
+        return {QStringLiteral("还没有阅读记录")};
+    }
+    QStringList lines{QStringLiteral("阅读时长：%1，共 %2 次").arg(DurationText(book.Sum.Millis)).arg(book.Sum.Sittings),
+                      QStringLiteral("首次阅读：%1，最近阅读：%2")
+                          .arg(book.First.toString(Qt::ISODate), book.Last.toString(Qt::ISODate))};
+    if (const double own = book.Sum.Speed(); own > 0) {
+        lines << QStringLiteral("阅读速度：每分钟 %1 字").arg(qRound(own));
+    }
+    if (const QString estimate = FinishEstimate(CharsLeft(book.Length, book.Percent), speed); !estimate.isEmpty()) {
+        lines << estimate;
+    }
+    return lines;
 }
 
 QString DurationText(qint64 millis)

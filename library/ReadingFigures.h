@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include <QString>
+#include <QStringList>
 
 // What a reader did in one book on one local day, as the counter hands it
 // over and as Library.db keeps it.
@@ -37,6 +38,20 @@ struct TBookReading {
     double Percent = 0;
     qint64 Length = -1; // characters of the text as last shown; -1 before
 };
+
+// Minimum reading before a speed is trusted.
+constexpr qint64 kTrustedSpeedMillis = 5 * 60 * 1000;
+// The speed to expect in a book: its own once it was read for a while,
+// else the reader's own over `all` books; 0 when neither is known.
+double ExpectedSpeed(const TReadingSum& book, const TReadingSum& all);
+
+// Characters still to read in a book `length` characters long, read to
+// `percent`; -1 while its length is not known.
+qint64 CharsLeft(qint64 length, double percent);
+
+// The lines that tell a book's reading: time and sittings, the first and
+// last day, the speed, and the time the rest will take at `speed`.
+QStringList ReadingDetails(const TBookReading& book, double speed);
 
 // "约 N 小时 M 分读完" for `chars` still to read at `speed` characters a
 // minute; empty when the speed is not known.

@@ -160,11 +160,8 @@ std::optional<TBookReading> TReadingStats::Book(qint64 book)
 
 double TReadingStats::SpeedIn(qint64 book)
 {
-    if (const std::optional<TBookReading> reading = Book(book); reading && reading->Sum.Millis >= kSpeedMillis) {
-        return reading->Sum.Speed();
-    }
-    const TReadingSum all = SumOfAll();
-    return all.Millis >= kSpeedMillis ? all.Speed() : 0.0;
+    const std::optional<TBookReading> reading = Book(book);
+    return ExpectedSpeed(reading ? reading->Sum : TReadingSum{}, SumOfAll());
 }
 
 QByteArray TReadingStats::Csv()

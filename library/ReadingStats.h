@@ -30,16 +30,12 @@ public:
     // The books read longest, longest first; at most `count`.
     std::vector<TBookReading> TopBooks(int count);
     std::optional<TBookReading> Book(qint64 book);
-    // The speed to expect in `book`: its own once it was read for a while,
-    // else the reader's own over all books; 0 when neither is known.
+    // The speed to expect in `book` (see ExpectedSpeed).
     double SpeedIn(qint64 book);
-    // Every book's every day, as "日期,书名,作者,阅读分钟,阅读秒数,字数,次数"
+    // Every book's every day, as "日期,书名,作者,阅读秒数,字数,次数"
     // lines in UTF-8 with a byte-order mark, for a spreadsheet; empty when
     // the days could not be read.
     QByteArray Csv();
-
-    // Minimum reading before a speed is trusted.
-    static constexpr qint64 kSpeedMillis = 5 * 60 * 1000;
 
 private:
     TLibrary& FLibrary;

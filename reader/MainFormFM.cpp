@@ -48,12 +48,15 @@
 #include "reader/ReadingThemes.h"
 #include "reader/ShellPages.h"
 #include "library/widgets/ShelfModel.h"
+#include "library/widgets/ReadingTimeController.h"
 #include "library/widgets/ShelfPage.h"
+#include "library/widgets/StatsPage.h"
 #include "library/Library.h"
 #include "paging/PagingController.h"
 #include "reading/ChapterController.h"
 #include "reading/FindController.h"
 #include "reading/FullScreenController.h"
+#include "reading/StatusLineController.h"
 #include "speech/widgets/ReadAloudController.h"
 #include "transform/widgets/ShownTextController.h"
 #include "view/ChapterPanel.h"
@@ -125,8 +128,9 @@ TMainForm::TMainForm(QWidget* parent)
     FDisplay = std::make_unique<TDisplay>();
     FReading = std::make_unique<TReadingState>(GetReadingFileName());
     FLibrary = std::make_unique<TLibrary>(GetLibraryFileName());
-    FPlaces = new TPlaceController(FLibrary.get(), ui.bsSkinRichEdit1, [this] { return ReadingProgress(); }, this);
+    FPlaces = new TPlaceController(FLibrary.get(), ui.bsSkinRichEdit1, [this] { return FStatus->Progress(); }, this);
     FPlaces->SetPositionMap([this](int shown) { return FShownText->ToSource(shown); });
+    ConnectReadingTime();
     InitDisplay();
     TakeOverPlaces();
     ConnectShelf();
@@ -144,6 +148,7 @@ TMainForm::TMainForm(QWidget* parent)
 TMainForm::~TMainForm()
 {
     FPlaces->Note();
+    FReadingTime->Finish();
     SaveReadingState();
     try {
         FDisplay->SaveSettings();
@@ -159,6 +164,16 @@ TMainForm::~TMainForm()
 
 void TMainForm::ConnectEvents()
 {
+    FStatus = new TStatusLineController(
+        {this, ui.bsSkinRichEdit1, ui.bsSkinScrollBar1, ui.BookChapters, ui.pnlChapters, ui.lblStatus, ui.chkStatusLine,
+         ui.chkChapterTimeLeft, [this] { return FPlaces->ShownFile(); }, [this] { return FPaging->PageText(); },
+         [this] { return FReadingTime->Speed(); }},
+        this);
+    connect(FStatus, &TStatusLineController::Changed, this, [this] {
+        FReading->StatusLine = FStatus->LineShown();
+        FReading->ChapterTimeLeft = FStatus->TimeLeftShown();
+        SaveReadingState();
+    });
     ConnectReadingEvents();
     ConnectDisplayEvents();
     ConnectBookmarkEvents();
@@ -235,14 +250,18 @@ void TMainForm::ConnectDisplayEvents()
     connect(ui.edtAutoScroll, &QSpinBox::valueChanged, this, &TMainForm::edtAutoScrollChange);
     connect(ui.edtAutoPage, &QSpinBox::valueChanged, this, &TMainForm::edtAutoPageChange);
     connect(ui.chkRememberPlace, &QCheckBox::toggled, this, &TMainForm::chkRememberPlaceClick);
-    connect(ui.chkStatusLine, &QCheckBox::toggled, this, &TMainForm::chkStatusLineClick);
 }
 
 void TMainForm::ConnectShelf()
 {
     FShelf = new TShelfPage(FLibrary.get(), ui.stkPages);
-    FPages = new TShellPages(
-        {ui.stkPages, FShelf, ui.pnlReading, ui.bsSkinRichEdit1->widget(), ui.btnShelf, ui.acShelf}, this);
+    auto* stats = new TStatsPage(&FReadingTime->Stats(), [] { return QDate::currentDate(); }, ui.stkPages);
+    FPages = new TShellPages({ui.stkPages, FShelf, ui.pnlReading, ui.bsSkinRichEdit1->widget(), ui.btnShelf, ui.acShelf,
+                              stats, ui.btnStats}, this);
+    // The minutes just read show on the page that opens.
+    for (auto showing : {&TShellPages::ShelfShowing, &TShellPages::StatsShowing}) {
+        connect(FPages, showing, FReadingTime, &TReadingTimeController::Write);
+    }
     connect(FShelf, &TShelfPage::OpenRequested, this, &TMainForm::OpenFile);
     FShelf->ShowCovers(FReading->Shelf.Covers);
     FShelf->SetSortKey(FReading->Shelf.Sort);
@@ -270,6 +289,21 @@ void TMainForm::ConnectSpeech()
             FSpeech->Stop();
         }
     });
+}
+
+// Reading time is counted over the book on show, for the statistics, the
+// shelf and the time the chapter will take.
+void TMainForm::ConnectReadingTime()
+{
+    FReadingTime = new TReadingTimeController(
+        {this, ui.bsSkinRichEdit1->widget(), FLibrary.get(),
+         [this] { return FPages->ReadingShown() ? FPlaces->ShownFile() : QString(); },
+         [this] { return FPlaces->Position(); }, [this] { return ui.bsSkinRichEdit1->textLength(); },
+         [this] { return FSpeech->Reading() && !FSpeech->Paused(); }, {}},
+        this);
+    // Once the book is in place, not from inside its showing.
+    connect(FPlaces, &TPlaceController::BookChanged, FReadingTime, &TReadingTimeController::Look, Qt::QueuedConnection);
+    connect(FReadingTime, &TReadingTimeController::Written, FStatus, &TStatusLineController::Update);
 }
 
 void TMainForm::ConnectChapterEvents()
@@ -332,10 +366,7 @@ void TMainForm::InitDisplay()
     const QSignalBlocker blockRemember(ui.chkRememberPlace);
     ui.chkRememberPlace->setChecked(FReading->Remember);
     FPlaces->SetRemember(FReading->Remember);
-    const QSignalBlocker blockStatus(ui.chkStatusLine);
-    ui.chkStatusLine->setChecked(FReading->StatusLine);
-    ui.lblStatus->setVisible(FReading->StatusLine);
-    UpdateReadingStatus();
+    FStatus->Restore(FReading->StatusLine, FReading->ChapterTimeLeft);
     ShowReadingLayout();
     FollowReadingColors();
 }
@@ -650,43 +681,9 @@ void TMainForm::ScanBook()
     UpdateReadingStatus();
 }
 
-// The chapter the reader is in and how far into the book, under the view.
 void TMainForm::UpdateReadingStatus()
 {
-    if (!ui.lblStatus->isVisibleTo(this) && !ui.pnlChapters->isVisibleTo(this)) {
-        return;
-    }
-    ui.pnlChapters->SetCurrentPosition(ui.bsSkinRichEdit1->topPosition());
-    if (FPlaces->ShownFile().isEmpty()) {
-        ui.lblStatus->clear();
-        return;
-    }
-    const TPlaceController::TProgress progress = ReadingProgress();
-    const QString where =
-        progress.Chapter.isEmpty() ? QFileInfo(FPlaces->ShownFile()).completeBaseName() : progress.Chapter;
-    const QString page = FPaging->PageText();
-    ui.lblStatus->setText(QStringLiteral("%1    %2%3%").arg(where, page.isEmpty() ? page : page + QStringLiteral("    "),
-                                                            QString::number(progress.Percent, 'f', 1)));
-}
-
-TPlaceController::TProgress TMainForm::ReadingProgress() const
-{
-    const TTextView* view = ui.bsSkinRichEdit1;
-    const int top = view->topPosition();
-    const QScrollBar* bar = ui.bsSkinScrollBar1;
-    const int length = view->textLength();
-    const bool atEnd = bar->maximum() > 0 && bar->value() >= bar->maximum();
-    const int chapter = ui.BookChapters->ChapterAt(top);
-    return {length == 0 || atEnd ? 100.0 : 100.0 * top / length,
-            chapter >= 0 ? ui.BookChapters->Chapters()[chapter].Title : QString()};
-}
-
-void TMainForm::chkStatusLineClick(bool checked)
-{
-    ui.lblStatus->setVisible(checked);
-    FReading->StatusLine = checked;
-    UpdateReadingStatus();
-    SaveReadingState();
+    FStatus->Update();
 }
 
 // Layout as the display page shows it, on the view at once and on disk.

@@ -16,6 +16,8 @@ class TFullScreenController;
 class TPagingController;
 class TShownTextController;
 class TReadAloudController;
+class TReadingTimeController;
+class TStatusLineController;
 struct TSiteProbe;
 class TArxTextFile;
 class TDisplay;
@@ -76,6 +78,7 @@ private:
     void ConnectChapterEvents();
     void ConnectShelf();
     void ConnectSpeech();
+    void ConnectReadingTime();
 
     void btnOpenClick();
     void btnHistoryClick();
@@ -86,7 +89,6 @@ private:
     void ChapterRuleChosen(const QString& rule);
     void ScanBook();
     void UpdateReadingStatus();
-    void chkStatusLineClick(bool checked);
     void ReadingLayoutChange();
     void ShowReadingLayout();
     void cbbThemeChange(int index);
@@ -113,7 +115,6 @@ private:
     void ReloadBook();
     void BookShown();
     void TakeOverPlaces();
-    TPlaceController::TProgress ReadingProgress() const;
     void RestoreWindowPlace();
     void chkRememberPlaceClick(bool checked);
     void StopAutoDisplay();
@@ -134,6 +135,8 @@ private:
     std::unique_ptr<TLibrary> FLibrary;
     TPlaceController* FPlaces = nullptr;
     TShelfPage* FShelf = nullptr;
+    TReadingTimeController* FReadingTime = nullptr;
+    TStatusLineController* FStatus = nullptr;
     TShellPages* FPages = nullptr;
     TChapterController* FChapters = nullptr;
     TFindController* FFind = nullptr;

@@ -135,10 +135,18 @@ void TMainFormUi::BuildBand(QWidget* band)
     tabMain->addTab(BuildDisplayPage(), QStringLiteral("显示"));
     tabMain->addTab(BuildSearchPage(), QStringLiteral("搜索"));
     tabMain->addTab(BuildHelpPage(), QStringLiteral("帮助"));
-    btnShelf = MakeButton("书架", tabMain);
+    auto* corner = new QWidget(tabMain);
+    auto* cornerLayout = new QHBoxLayout(corner);
+    cornerLayout->setContentsMargins(0, 0, 0, 0);
+    cornerLayout->setSpacing(2);
+    btnStats = MakeButton("统计", corner);
+    btnStats->setCheckable(true);
+    btnShelf = MakeButton("书架", corner);
     btnShelf->setCheckable(true);
     btnShelf->setToolTip(QStringLiteral("Ctrl+L"));
-    tabMain->setCornerWidget(btnShelf, Qt::TopRightCorner);
+    cornerLayout->addWidget(btnStats);
+    cornerLayout->addWidget(btnShelf);
+    tabMain->setCornerWidget(corner, Qt::TopRightCorner);
 
     pnlAd = new QWidget(band);
     pnlAd->setCursor(Qt::PointingHandCursor);
@@ -215,6 +223,8 @@ QWidget* TMainFormUi::BuildDisplayPage()
     chkRememberPlace->setChecked(true);
     chkStatusLine = new QCheckBox(QStringLiteral("显示状态栏"), page);
     chkStatusLine->setChecked(true);
+    chkChapterTimeLeft = new QCheckBox(QStringLiteral("本章剩余时间"), page);
+    chkChapterTimeLeft->setToolTip(QStringLiteral("在状态栏按你的阅读速度估计读完本章还需多久"));
     cbbTheme = new QComboBox(page);
     cbbTheme->addItem(QStringLiteral("自定义"));
     for (const TReadingTheme& theme : ReadingThemes()) {
@@ -245,7 +255,7 @@ QWidget* TMainFormUi::BuildDisplayPage()
     buttons->setSpacing(3);
     for (QWidget* button : {static_cast<QWidget*>(btnDispalyFont), static_cast<QWidget*>(btnBackColor),
                             static_cast<QWidget*>(btnFontColor), static_cast<QWidget*>(btnFullScreen),
-                            static_cast<QWidget*>(btnPageMode)}) {
+                            static_cast<QWidget*>(btnPageMode), static_cast<QWidget*>(chkChapterTimeLeft)}) {
         buttons->addWidget(button);
     }
     grid->addLayout(buttons, 0, 0, 1, 8);
@@ -277,6 +287,7 @@ QWidget* TMainFormUi::BuildDisplayPage()
     QWidget::setTabOrder(edtLeftMargin, edtRightMargin);
     QWidget::setTabOrder(edtRightMargin, chkRememberPlace);
     QWidget::setTabOrder(chkRememberPlace, chkStatusLine);
+    QWidget::setTabOrder(chkStatusLine, chkChapterTimeLeft);
     return page;
 }
 

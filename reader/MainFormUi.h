@@ -60,6 +60,7 @@ struct TMainFormUi {
     QPushButton* btnFontColor = nullptr;
     QCheckBox* chkRememberPlace = nullptr;
     QCheckBox* chkStatusLine = nullptr;
+    QCheckBox* chkChapterTimeLeft = nullptr;
     QLabel* lblTheme = nullptr;
     QComboBox* cbbTheme = nullptr;
     QPushButton* btnFullScreen = nullptr;
@@ -101,6 +102,7 @@ struct TMainFormUi {
     QStackedWidget* stkPages = nullptr;
     QWidget* pnlReading = nullptr;
     QPushButton* btnShelf = nullptr;
+    QPushButton* btnStats = nullptr; // the reading statistics, beside the shelf
     QSplitter* splReading = nullptr;
     TChapterPanel* pnlChapters = nullptr;
     TTextView* bsSkinRichEdit1 = nullptr;

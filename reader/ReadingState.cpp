@@ -185,6 +185,7 @@ TReadingState::TReadingState(const QString& fileName)
     if (FDamaged) {
         Remember = true;
         StatusLine = true;
+        ChapterTimeLeft = false;
         Layout = {};
         Window = {};
         FBooks.clear();
@@ -242,6 +243,8 @@ bool TReadingState::Parse(const QByteArray& bytes)
             Remember = value.trimmed() != u"0";
         } else if (section == kReadingSection && key == u"StatusLine") {
             StatusLine = value.trimmed() != u"0";
+        } else if (section == kReadingSection && key == u"ChapterTimeLeft") {
+            ChapterTimeLeft = value.trimmed() == u"1";
         } else if (section == kReadingSection) {
             ReadLayoutKey(Layout, key, value);
         } else if (section == kWindowSection && key == u"Geometry") {
@@ -346,6 +349,7 @@ QByteArray TReadingState::ToBytes() const
     QStringList lines{QStringLiteral("; 阅读位置与窗口位置，UTF-8"), u'[' + kReadingSection + u']',
                       QStringLiteral("Remember=%1").arg(Remember ? 1 : 0),
                       QStringLiteral("StatusLine=%1").arg(StatusLine ? 1 : 0),
+                      QStringLiteral("ChapterTimeLeft=%1").arg(ChapterTimeLeft ? 1 : 0),
                       QStringLiteral("LineSpacing=") + SpacingText(layout.lineSpacing),
                       QStringLiteral("ParagraphSpacing=") + SpacingText(layout.paragraphSpacing),
                       QStringLiteral("LeftMargin=%1").arg(layout.leftMargin),

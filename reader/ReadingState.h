@@ -48,6 +48,8 @@ public:
     bool Remember = true;
     // Whether the line under the view shows the chapter and the percentage.
     bool StatusLine = true;
+    // Whether it also tells how long the rest of the chapter will take.
+    bool ChapterTimeLeft = false;
     // Spacing, margins and indent of the text; each value that cannot be
     // read is left at its default, the rest of the file stays good.
     TReadingLayout Layout;

@@ -6,16 +6,22 @@
 #include <QStackedWidget>
 
 #include "library/widgets/ShelfPage.h"
+#include "library/widgets/StatsPage.h"
 
 TShellPages::TShellPages(const TParts& parts, QObject* parent)
     : QObject(parent)
     , FParts(parts)
 {
-    if (FParts.Stack->indexOf(FParts.Shelf) < 0) {
-        FParts.Stack->addWidget(FParts.Shelf);
+    for (QWidget* page : {static_cast<QWidget*>(FParts.Shelf), static_cast<QWidget*>(FParts.Stats)}) {
+        if (page && FParts.Stack->indexOf(page) < 0) {
+            FParts.Stack->addWidget(page);
+        }
     }
     connect(FParts.Button, &QAbstractButton::clicked, this, &TShellPages::Toggle);
     connect(FParts.Key, &QAction::triggered, this, &TShellPages::Toggle);
+    if (FParts.StatsButton) {
+        connect(FParts.StatsButton, &QAbstractButton::clicked, this, &TShellPages::ToggleStats);
+    }
 }
 
 bool TShellPages::ShelfShown() const
@@ -23,21 +29,37 @@ bool TShellPages::ShelfShown() const
     return FParts.Stack->currentWidget() == FParts.Shelf;
 }
 
+bool TShellPages::StatsShown() const
+{
+    return FParts.Stats && FParts.Stack->currentWidget() == FParts.Stats;
+}
+
+bool TShellPages::ReadingShown() const
+{
+    return FParts.Stack->currentWidget() == FParts.Reading;
+}
+
 void TShellPages::ShowShelf()
 {
     emit ShelfShowing();
     FParts.Shelf->Reload();
     FParts.Stack->setCurrentWidget(FParts.Shelf);
-    const QSignalBlocker block(FParts.Button);
-    FParts.Button->setChecked(true);
+    MarkButtons();
     FParts.Shelf->CurrentView()->setFocus(Qt::OtherFocusReason);
+}
+
+void TShellPages::ShowStats()
+{
+    emit StatsShowing();
+    FParts.Stats->Reload();
+    FParts.Stack->setCurrentWidget(FParts.Stats);
+    MarkButtons();
 }
 
 void TShellPages::ShowReading()
 {
     FParts.Stack->setCurrentWidget(FParts.Reading);
-    const QSignalBlocker block(FParts.Button);
-    FParts.Button->setChecked(false);
+    MarkButtons();
     FParts.Text->setFocus(Qt::OtherFocusReason);
 }
 
@@ -47,5 +69,25 @@ void TShellPages::Toggle()
         ShowReading();
     } else {
         ShowShelf();
+    }
+}
+
+void TShellPages::ToggleStats()
+{
+    if (StatsShown()) {
+        ShowReading();
+    } else {
+        ShowStats();
+    }
+}
+
+// Each button is down while its page shows.
+void TShellPages::MarkButtons()
+{
+    for (auto [button, shown] : {std::pair{FParts.Button, ShelfShown()}, std::pair{FParts.StatsButton, StatsShown()}}) {
+        if (button) {
+            const QSignalBlocker block(button);
+            button->setChecked(shown);
+        }
     }
 }

@@ -7,9 +7,11 @@ class QAction;
 class QStackedWidget;
 class QWidget;
 class TShelfPage;
+class TStatsPage;
 
-// The window's two pages, "书架" and the book, and the ways between them:
-// the band's button and a key. The shelf is read afresh each time it shows.
+// The window's pages, "书架", "统计" and the book, and the ways between
+// them: the band's buttons and a key. The shelf and the statistics are
+// read afresh each time they show.
 class TShellPages : public QObject {
     Q_OBJECT
 public:
@@ -21,19 +23,29 @@ public:
         QWidget* Text = nullptr;
         QAbstractButton* Button = nullptr;
         QAction* Key = nullptr;
+        TStatsPage* Stats = nullptr;
+        QAbstractButton* StatsButton = nullptr;
     };
 
     TShellPages(const TParts& parts, QObject* parent);
 
     bool ShelfShown() const;
+    bool StatsShown() const;
+    bool ReadingShown() const;
     void ShowShelf();
+    void ShowStats();
     void ShowReading();
     void Toggle();
+    void ToggleStats();
 
 signals:
-    // The shelf is about to show: what it lists should be up to date.
+    // The shelf or the statistics are about to show: what they list
+    // should be up to date.
     void ShelfShowing();
+    void StatsShowing();
 
 private:
+    void MarkButtons();
+
     TParts FParts;
 };

@@ -84,13 +84,18 @@ void TPlaceController::SetLook(const TBookLook& look)
     Note();
 }
 
+int TPlaceController::Position() const
+{
+    return FToSource(FListening >= 0 ? FListening : FView->topPosition());
+}
+
 void TPlaceController::Note()
 {
     if (FShown.FileName.isEmpty() || !FRemember) {
         return;
     }
     TBookPlace place = FShown;
-    place.Position = FToSource(FListening >= 0 ? FListening : FView->topPosition());
+    place.Position = Position();
     const TProgress progress = FProgress();
     place.Percent = progress.Percent;
     // While the chapters are still being found the one noted last stands.

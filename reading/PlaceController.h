@@ -65,6 +65,10 @@ public:
     // (the page may be elsewhere); -1 when the voice is silent.
     void SetListening(int position);
 
+    // Where the reader is in the file's text: the voice's sentence while
+    // it reads, else the top of the page.
+    int Position() const;
+
     // Notes the place reached in the book on show; written only when it
     // moved, so an idle reader's disk is left alone.
     void Note();

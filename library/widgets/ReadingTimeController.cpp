@@ -24,10 +24,10 @@ TReadingTimeController::TReadingTimeController(TParts parts, QObject* parent)
     FCounter.SetActive(FParts.Window->isActiveWindow(), FWrittenAt);
 }
 
-TReadingTimeController::~TReadingTimeController()
+void TReadingTimeController::Finish()
 {
-    const qint64 now = FParts.Clock();
-    FCounter.Tick(now);
+    FTimer->stop();
+    FCounter.Tick(FParts.Clock());
     Write();
 }
 

@@ -43,7 +43,6 @@ public:
     static constexpr qint64 kWriteEvery = 60 * 1000;
 
     TReadingTimeController(TParts parts, QObject* parent);
-    ~TReadingTimeController() override;
 
     TReadingStats& Stats() { return FStats; }
     // Characters a minute to expect in the book on show; 0 when unknown.
@@ -56,6 +55,9 @@ public slots:
     void Look();
     // Writes what was counted.
     void Write();
+    // Counts up to now and writes it, for a window about to close; the
+    // library must still be there.
+    void Finish();
 
 signals:
     // The figures in the library changed.

@@ -15,9 +15,9 @@ constexpr double kFinishedPercent = 99.9;
 
 const QStringList& ColumnNames()
 {
-    static const QStringList names{QStringLiteral("书名"),     QStringLiteral("作者"), QStringLiteral("进度"),
-                                   QStringLiteral("当前章节"), QStringLiteral("上次阅读"), QStringLiteral("大小"),
-                                   QStringLiteral("编码"),     QStringLiteral("位置")};
+    static const QStringList names{QStringLiteral("书名"),     QStringLiteral("作者"),     QStringLiteral("进度"),
+                                   QStringLiteral("当前章节"), QStringLiteral("上次阅读"), QStringLiteral("阅读时长"),
+                                   QStringLiteral("大小"),     QStringLiteral("编码"),     QStringLiteral("位置")};
     return names;
 }
 
@@ -240,7 +240,7 @@ QVariant TShelfModel::data(const QModelIndex& index, int role) const
     case Qt::DisplayRole:
         return DisplayText(entry, index.column());
     case Qt::ToolTipRole:
-        return entry.Missing ? QStringLiteral("找不到文件：") + entry.Book.Path : entry.Book.Path;
+        return ToolTip(entry);
     case Qt::ForegroundRole:
         return entry.Missing ? QVariant(QColor(Qt::gray)) : QVariant();
     case CaptionRole:
@@ -267,6 +267,8 @@ QString TShelfModel::DisplayText(const TEntry& entry, int column) const
     case ColLastRead:
         return book.LastRead == 0 ? QString()
                                   : QDateTime::fromMSecsSinceEpoch(book.LastRead).toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+    case ColReadingTime:
+        return book.Reading.Millis > 0 ? DurationText(book.Reading.Millis) : QString();
     case ColSize:
         return SizeText(book.Size);
     case ColEncoding:
@@ -276,6 +278,25 @@ QString TShelfModel::DisplayText(const TEntry& entry, int column) const
     default:
         return {};
     }
+}
+
+// Where the book is, and for a book being read the time spent in it and
+// the time the rest will take.
+QString TShelfModel::ToolTip(const TEntry& entry) const
+{
+    const TShelfBook& book = entry.Book;
+    if (entry.Missing) {
+        return QStringLiteral("找不到文件：") + book.Path;
+    }
+    QStringList lines{book.Path};
+    if (book.Reading.Millis > 0) {
+        lines << QStringLiteral("已读 %1，共 %2 次").arg(DurationText(book.Reading.Millis)).arg(book.Reading.Sittings);
+    }
+    if (!Finished(book)) {
+        lines << FinishEstimate(CharsLeft(book.Length, book.Percent), ExpectedSpeed(book.Reading, FReadingOfAll));
+    }
+    lines.removeAll(QString());
+    return lines.join(u'\n');
 }
 
 QVariant TShelfModel::headerData(int section, Qt::Orientation orientation, int role) const

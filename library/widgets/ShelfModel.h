@@ -15,7 +15,18 @@
 class TShelfModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    enum TColumn { ColTitle, ColAuthor, ColProgress, ColChapter, ColLastRead, ColSize, ColEncoding, ColPath, ColumnCount };
+    enum TColumn {
+        ColTitle,
+        ColAuthor,
+        ColProgress,
+        ColChapter,
+        ColLastRead,
+        ColReadingTime,
+        ColSize,
+        ColEncoding,
+        ColPath,
+        ColumnCount
+    };
     enum TSortKey { SortRecent, SortTitle, SortProgress, SortAdded, SortSize };
     enum TQuickFilter { ShowAll, ShowReading, ShowUnread, ShowFinished };
     // The text of a cover's second line: progress, or that the file is gone.
@@ -33,6 +44,9 @@ public:
     void SetFilterText(const QString& text);
     void SetQuickFilter(TQuickFilter filter);
     void SetSortKey(TSortKey key);
+    // The reader's reading over all books, for the estimate of a book
+    // they have not read long enough for a speed of its own.
+    void SetReadingOfAll(const TReadingSum& all) { FReadingOfAll = all; }
     TSortKey SortKey() const { return FSortKey; }
 
     int BookCount() const { return static_cast<int>(FBooks.size()); }
@@ -65,6 +79,7 @@ private:
     bool Passes(const TEntry& entry) const;
     bool Before(const TEntry& a, const TEntry& b) const;
     QString DisplayText(const TEntry& entry, int column) const;
+    QString ToolTip(const TEntry& entry) const;
 
     std::vector<TEntry> FBooks;
     std::vector<int> FShown; // indexes into FBooks, in order
@@ -73,4 +88,5 @@ private:
     QString FFilterText;
     TQuickFilter FQuickFilter = ShowAll;
     TSortKey FSortKey = SortRecent;
+    TReadingSum FReadingOfAll;
 };

@@ -27,9 +27,11 @@
 #include <QVBoxLayout>
 
 #include "library/Library.h"
+#include "library/ReadingStats.h"
 #include "library/widgets/BookCoverDelegate.h"
 #include "library/widgets/ShelfImport.h"
 #include "library/widgets/ShelfModel.h"
+#include "platform/widgets/MessageBox.h"
 #include "platform/widgets/Modal.h"
 #include "platform/widgets/OpenDialog.h"
 #include "platform/widgets/Shell.h"
@@ -268,6 +270,7 @@ void TShelfPage::Reload()
 {
     const int row = CurrentRow();
     const qint64 selected = row >= 0 ? FModel->BookAt(row).Id : 0;
+    FModel->SetReadingOfAll(TReadingStats(*FLibrary).SumOfAll());
     FModel->SetBooks(FLibrary->Shelf());
     SelectBook(selected);
 }
@@ -292,6 +295,19 @@ void TShelfPage::SelectBook(qint64 id)
     view->scrollTo(FModel->index(row, 0));
 }
 
+void TShelfPage::ShowReading(int row)
+{
+    const TShelfBook& book = FModel->BookAt(row);
+    TReadingStats stats(*FLibrary);
+    const std::optional<TBookReading> reading = stats.Book(book.Id);
+    if (!reading) {
+        return;
+    }
+    const QString title = book.Author.isEmpty() ? book.Title : book.Title + QStringLiteral(" - ") + book.Author;
+    platform::showMessageBox({title + u'\n' + ReadingDetails(*reading, stats.SpeedIn(book.Id)).join(u'\n'),
+                              QStringLiteral("阅读统计"), platform::BoxIcon::Information, platform::BoxButtons::Ok, this});
+}
+
 void TShelfPage::ShowMenu(QWidget* view, const QPoint& at)
 {
     const QModelIndex index = static_cast<QAbstractItemView*>(view)->indexAt(at);
@@ -303,6 +319,7 @@ void TShelfPage::ShowMenu(QWidget* view, const QPoint& at)
     menu.addAction(QStringLiteral("打开"), this, [this, row] { OpenBook(row); });
     menu.addAction(QStringLiteral("打开所在文件夹"), this, [this, row] { ShowInFolder(row); });
     menu.addAction(QStringLiteral("修改书名和作者…"), this, [this, row] { RenameBook(row); });
+    menu.addAction(QStringLiteral("阅读统计…"), this, [this, row] { ShowReading(row); });
     if (FModel->MissingAt(row)) {
         menu.addAction(QStringLiteral("重新指定位置…"), this, [this, row] { RelocateBook(row); });
     }

@@ -59,6 +59,8 @@ public:
     void ShowInFolder(int row);
     void RenameBook(int row);
     void RelocateBook(int row);
+    // Time spent in the book, its sittings, days, speed and estimate.
+    void ShowReading(int row);
 
 signals:
     void OpenRequested(const QString& path);

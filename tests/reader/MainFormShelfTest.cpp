@@ -9,9 +9,11 @@
 #include <QTest>
 
 #include "library/Library.h"
+#include "library/ReadingStats.h"
 #include "library/widgets/ShelfModel.h"
 #include "library/widgets/ShelfPage.h"
 #include "reader/MainFormFM.h"
+#include "reader/ProductConstants.h"
 #include "reader/ShellPages.h"
 #include "tests/reader/MainFormFixture.h"
 
@@ -104,4 +106,27 @@ TEST_F(MainFormShelfTest, TheShelfComesBackAsItWasLeft)
     EXPECT_EQ(form->Shelf()->CurrentView(), static_cast<QWidget*>(form->Shelf()->List()));
     EXPECT_EQ(form->Shelf()->Model()->SortKey(), TShelfModel::SortSize);
     EXPECT_EQ(form->Shelf()->SortBox()->currentText(), QStringLiteral("大小"));
+}
+
+// The statistics page sits beside the shelf, and the seconds read before
+// the window closes are in the library afterwards.
+TEST_F(MainFormShelfTest, TheStatisticsPageShowsBesideTheShelfAndTheLastSecondsAreKept)
+{
+    form->OpenFile(WriteGbk("书.txt", Chapter(300)));
+    Key(Qt::Key_PageDown);
+    ui().btnStats->click();
+    EXPECT_TRUE(form->Pages()->StatsShown());
+    EXPECT_TRUE(ui().btnStats->isChecked());
+    EXPECT_FALSE(ui().btnShelf->isChecked());
+    ui().btnShelf->click();
+    EXPECT_TRUE(OnShelf());
+    EXPECT_FALSE(ui().btnStats->isChecked());
+    ui().btnShelf->click();
+    EXPECT_FALSE(form->Pages()->StatsShown());
+
+    Key(Qt::Key_PageDown);
+    QTest::qWait(1500);
+    form.reset();
+    TLibrary library(GetLibraryFileName());
+    EXPECT_GE(TReadingStats(library).SumOfAll().Millis, 1000);
 }

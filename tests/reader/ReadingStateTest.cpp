@@ -26,6 +26,7 @@ TEST(ReadingState, PlacesWindowAndSwitchComeBackFromTheFile)
         TReadingState state(app.file("Reading.ini"));
         state.Remember = false;
         state.StatusLine = false;
+        state.ChapterTimeLeft = true;
         state.Window = {QRect(10, 20, 800, 600), true};
         state.Record(Place(app.file("a.txt"), 5));
         state.Record(oddPlace);
@@ -36,6 +37,7 @@ TEST(ReadingState, PlacesWindowAndSwitchComeBackFromTheFile)
     EXPECT_FALSE(state.Damaged());
     EXPECT_FALSE(state.Remember);
     EXPECT_FALSE(state.StatusLine);
+    EXPECT_TRUE(state.ChapterTimeLeft);
     EXPECT_EQ(state.Window, (TWindowPlace{QRect(10, 20, 800, 600), true}));
     ASSERT_EQ(state.Books().size(), 2u);
     EXPECT_EQ(state.Books()[0], Place(app.file("a.txt"), 9));

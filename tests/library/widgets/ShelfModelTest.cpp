@@ -98,3 +98,30 @@ TEST_F(ShelfModelTest, TheListTellsProgressAndAMissingFile)
               QStringLiteral("当前章节"));
     EXPECT_EQ(TShelfModel::SizeText(3 * 1024 * 1024 + 200 * 1024), QStringLiteral("3.2 MB"));
 }
+
+TEST_F(ShelfModelTest, ABookReadTellsItsTimeAndTheRestsEstimateAtItsOwnSpeedOrTheReaders)
+{
+    constexpr qint64 kMinute = 60 * 1000;
+    const auto reading = [this](qint64 id, TReadingSum sum, qint64 length, double percent) {
+        TShelfBook book{id, app.write(QStringLiteral("%1.txt").arg(id), "x"), QString::number(id), {}, percent, {},
+                        100 + id, id, 10, 0};
+        book.Reading = sum;
+        book.Length = length;
+        return book;
+    };
+    model.SetReadingOfAll({100 * kMinute, 30000, 9, 5});
+    model.SetBooks({reading(1, {70 * kMinute, 28000, 4, 3}, 100000, 40), // 400 a minute, 60000 left
+                    reading(2, {2 * kMinute, 2000, 1, 1}, 30000, 0),      // too little: the reader's 300 a minute
+                    reading(3, {30 * kMinute, 9000, 2, 2}, 50000, 100),   // finished
+                    reading(4, {}, -1, 0)});                              // never shown
+    model.SetSortKey(TShelfModel::SortAdded);
+    const auto cell = [this](qint64 id, int column, int role = Qt::DisplayRole) {
+        return model.data(model.index(model.RowOf(id), column), role).toString();
+    };
+    EXPECT_EQ(cell(1, TShelfModel::ColReadingTime), QStringLiteral("1 小时 10 分"));
+    EXPECT_EQ(cell(4, TShelfModel::ColReadingTime), QString());
+    EXPECT_TRUE(cell(1, 0, Qt::ToolTipRole).endsWith(QStringLiteral("已读 1 小时 10 分，共 4 次\n约 2 小时 30 分读完")));
+    EXPECT_TRUE(cell(2, 0, Qt::ToolTipRole).endsWith(QStringLiteral("约 1 小时 40 分读完")));
+    EXPECT_FALSE(cell(3, 0, Qt::ToolTipRole).contains(QStringLiteral("读完")));
+    EXPECT_EQ(cell(4, 0, Qt::ToolTipRole), model.BookAt(model.RowOf(4)).Path) << "nothing to tell yet";
+}

@@ -17,10 +17,12 @@
 #include <QUrl>
 
 #include "library/Library.h"
+#include "library/ReadingStats.h"
 #include "library/widgets/BookCoverDelegate.h"
 #include "library/widgets/ShelfImport.h"
 #include "library/widgets/ShelfModel.h"
 #include "library/widgets/ShelfPage.h"
+#include "platform/widgets/MessageBox.h"
 #include "platform/widgets/Modal.h"
 #include "platform/widgets/Shell.h"
 #include "tests/support/TempAppDir.h"
@@ -237,4 +239,33 @@ TEST(BookCover, TheCardColourComesFromTheTitleAlone)
     painter.end();
     EXPECT_EQ(image.pixel(100, 100), TBookCoverDelegate::CardColor(QStringLiteral("诡秘之主")).rgb())
         << "the card, under the text";
+}
+
+TEST_F(ShelfPageTest, ABooksReadingIsToldInItsDetails)
+{
+    const QString path = app.write("长夜-余生.txt", Book(QStringLiteral("长夜"), 80));
+    TBookPlace place;
+    place.FileName = path;
+    place.Percent = 25;
+    ASSERT_TRUE(library.Record(place));
+    const qint64 id = *library.BookId(path);
+    ASSERT_TRUE(library.SetLength(id, 48000));
+    const QDate day(2026, 12, 1);
+    constexpr qint64 kHalfHour = 30 * 60 * 1000;
+    ASSERT_TRUE(TReadingStats(library).Add({{id, day, kHalfHour, 12000, 2}, {id, day.addDays(2), kHalfHour, 12000, 1}}));
+    page.Reload();
+
+    std::vector<platform::BoxRequest> boxes;
+    platform::setMessageBoxHandler([&](const platform::BoxRequest& box) {
+        boxes.push_back(box);
+        return platform::BoxResult::Ok;
+    });
+    page.ShowReading(page.Model()->RowOf(id));
+    platform::setMessageBoxHandler({});
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, QStringLiteral("长夜 - 余生\n阅读时长：1 小时 0 分，共 3 次\n"
+                                            "首次阅读：2026-12-01，最近阅读：2026-12-03\n"
+                                            "阅读速度：每分钟 400 字\n约 1 小时 30 分读完"));
+    EXPECT_EQ(page.Model()->data(page.Model()->index(0, TShelfModel::ColReadingTime), Qt::DisplayRole).toString(),
+              QStringLiteral("1 小时 0 分"));
 }
