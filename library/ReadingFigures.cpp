@@ -52,12 +52,17 @@ QStringList ReadingDetails(const TBookReading& book, double speed)
                       QStringLiteral("首次阅读：%1，最近阅读：%2")
                           .arg(book.First.toString(Qt::ISODate), book.Last.toString(Qt::ISODate))};
     if (const double own = book.Sum.Speed(); own > 0) {
-        lines << QStringLiteral("阅读速度：每分钟 %1 字").arg(qRound(own));
+        lines << QStringLiteral("阅读速度：") + SpeedText(own);
     }
     if (const QString estimate = FinishEstimate(CharsLeft(book.Length, book.Percent), speed); !estimate.isEmpty()) {
         lines << estimate;
     }
     return lines;
+}
+
+QString SpeedText(double speed)
+{
+    return QStringLiteral("每分钟 %1 字").arg(qRound(speed));
 }
 
 QString DurationText(qint64 millis)

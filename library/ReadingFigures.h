@@ -56,5 +56,7 @@ QStringList ReadingDetails(const TBookReading& book, double speed);
 // "约 N 小时 M 分读完" for `chars` still to read at `speed` characters a
 // minute; empty when the speed is not known.
 QString FinishEstimate(qint64 chars, double speed);
+// "每分钟 N 字".
+QString SpeedText(double speed);
 // "3 小时 5 分", "12 分" or "不到 1 分".
 QString DurationText(qint64 millis);

@@ -54,11 +54,6 @@ QString CharsText(qint64 chars)
     return QStringLiteral("%1 万字").arg(double(chars) / 10000, 0, 'f', 1);
 }
 
-QString SpeedText(double speed)
-{
-    return QStringLiteral("每分钟 %1 字").arg(qRound(speed));
-}
-
 QLabel* Heading(const QString& text, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
