@@ -94,7 +94,11 @@ void TReadingTimeController::FollowBook(qint64 now)
     FPosition = FBook != 0 ? FParts.Position() : 0;
     FCounter.ShowBook(FBook, FPosition, now);
     if (FBook != 0) {
-        FParts.Library->SetLength(FBook, FParts.Length());
+        // Back from the shelf to the same text, there is nothing to write.
+        if (const std::pair lengthOf{FBook, FParts.Length()}; lengthOf != FLengthKept) {
+            FParts.Library->SetLength(FBook, lengthOf.second);
+            FLengthKept = lengthOf;
+        }
         FSpeed = FStats.SpeedIn(FBook);
         FTimer->start();
     } else {

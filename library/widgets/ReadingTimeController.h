@@ -4,6 +4,7 @@
 #include <QString>
 #include <functional>
 #include <optional>
+#include <utility>
 
 #include "library/ReadingCounter.h"
 #include "library/ReadingStats.h"
@@ -81,4 +82,5 @@ private:
     int FPosition = 0;
     bool FVoice = false;
     qint64 FWrittenAt = 0;
+    std::pair<qint64, int> FLengthKept; // the book and the length last written
 };
