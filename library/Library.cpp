@@ -52,6 +52,23 @@ void Warn(const char* what, const std::exception& e)
     qWarning("library: %s: %s", what, e.what());
 }
 
+// The reading days a damaged file still gives, under its own book ids; none
+// from a file of a version before them.
+std::vector<TReadingPortion> DaysOf(sqlite::TDatabase& damaged)
+{
+    std::vector<TReadingPortion> days;
+    try {
+        sqlite::TStatement rows = damaged.Prepare("SELECT book, day, millis, chars, sittings FROM reading_days");
+        while (rows.Step()) {
+            days.push_back({rows.Int64(0), QDate::fromJulianDay(rows.Int64(1)), rows.Int64(2), rows.Int64(3),
+                            rows.Int(4)});
+        }
+    } catch (const sqlite::TError& e) {
+        Warn("the damaged library gave what reading days it could", e);
+    }
+    return days;
+}
+
 } // namespace
 
 std::optional<TFoundBook> TFoundBook::Read(const QString& path)
@@ -79,6 +96,7 @@ void TLibrary::Salvage(const QString& damaged)
 {
     std::vector<std::pair<qint64, TBookPlace>> books;
     std::vector<std::tuple<qint64, qint64, QByteArray, QByteArray>> heads; // book, length, head, lead
+    std::vector<TReadingPortion> days;
     // Each table is read on its own: damage that stops one leaves the other.
     try {
         sqlite::TDatabase db(damaged, true);
@@ -99,6 +117,7 @@ void TLibrary::Salvage(const QString& damaged)
         } catch (const sqlite::TError& e) {
             Warn("the damaged library gave what heads it could", e);
         }
+        days = DaysOf(db);
     } catch (const sqlite::TError& e) {
         Warn("the damaged library could not be read", e);
     }
@@ -114,6 +133,15 @@ void TLibrary::Salvage(const QString& damaged)
             if (newIds.contains(book)) {
                 insert.Bind(1, length).Bind(2, head).Bind(3, lead).Bind(4, newIds[book]).Run();
                 insert.Reset();
+            }
+        }
+        sqlite::TStatement addDay = FDatabase.Db().Prepare(
+            "INSERT OR IGNORE INTO reading_days(book, day, millis, chars, sittings) VALUES(?, ?, ?, ?, ?)");
+        for (const TReadingPortion& day : days) {
+            if (newIds.contains(day.Book)) {
+                addDay.Bind(1, newIds[day.Book]).Bind(2, day.Day.toJulianDay()).Bind(3, day.Millis);
+                addDay.Bind(4, day.Chars).Bind(5, day.Sittings).Run();
+                addDay.Reset();
             }
         }
         transaction.Commit();

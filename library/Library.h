@@ -90,6 +90,7 @@ private:
     bool Change(const char* sql, const std::function<void(sqlite::TStatement&)>& bind);
     void AddHead(qint64 book, const TBookHead& head);
     void WritePlace(qint64 book, const TBookPlace& place);
+    // What a damaged file still holds: books, heads and reading days.
     void Salvage(const QString& damaged);
 
     QString FFileName;

@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "library/Library.h"
+#include "library/ReadingStats.h"
 #include "library/Sqlite.h"
 #include "tests/support/TempAppDir.h"
 
@@ -194,6 +195,7 @@ TEST_F(LibraryTest, WhatADamagedFileStillHoldsIsSavedIntoTheNewOne)
     {
         TLibrary library(DbFile());
         ASSERT_TRUE(library.Record(Place(book, 5)));
+        ASSERT_TRUE(TReadingStats(library).Add({{*library.BookId(book), QDate(2026, 12, 1), 600000, 9000, 2}}));
         for (int i = 0; i < 300; ++i) {
             library.Record(Place(app.write(QStringLiteral("b%1.txt").arg(i), Chapters(i, i + 3, "filler")), i));
         }
@@ -214,6 +216,7 @@ TEST_F(LibraryTest, WhatADamagedFileStillHoldsIsSavedIntoTheNewOne)
     ASSERT_TRUE(QFile::rename(book, moved));
     ASSERT_TRUE(library.Find(moved)) << "known by its content still";
     EXPECT_EQ(library.Find(moved)->Position, 5);
+    EXPECT_EQ(TReadingStats(library).Book(*library.BookId(moved))->Sum, (TReadingSum{600000, 9000, 2, 1}));
 }
 
 TEST_F(LibraryTest, ALibraryThatCannotBeWrittenStillKeepsPlacesForTheSession)
