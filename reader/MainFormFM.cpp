@@ -166,7 +166,7 @@ void TMainForm::ConnectEvents()
 {
     FStatus = new TStatusLineController(
         {this, ui.bsSkinRichEdit1, ui.bsSkinScrollBar1, ui.BookChapters, ui.pnlChapters, ui.lblStatus, ui.chkStatusLine,
-         ui.chkChapterTimeLeft, [this] { return FPlaces->ShownFile(); }, [this] { return FPaging->PageText(); },
+         ui.mnChapterTimeLeft, [this] { return FPlaces->ShownFile(); }, [this] { return FPaging->PageText(); },
          [this] { return FReadingTime->Speed(); }},
         this);
     connect(FStatus, &TStatusLineController::Changed, this, [this] {

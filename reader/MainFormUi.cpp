@@ -223,8 +223,6 @@ QWidget* TMainFormUi::BuildDisplayPage()
     chkRememberPlace->setChecked(true);
     chkStatusLine = new QCheckBox(QStringLiteral("显示状态栏"), page);
     chkStatusLine->setChecked(true);
-    chkChapterTimeLeft = new QCheckBox(QStringLiteral("本章剩余时间"), page);
-    chkChapterTimeLeft->setToolTip(QStringLiteral("在状态栏按你的阅读速度估计读完本章还需多久"));
     cbbTheme = new QComboBox(page);
     cbbTheme->addItem(QStringLiteral("自定义"));
     for (const TReadingTheme& theme : ReadingThemes()) {
@@ -255,7 +253,7 @@ QWidget* TMainFormUi::BuildDisplayPage()
     buttons->setSpacing(3);
     for (QWidget* button : {static_cast<QWidget*>(btnDispalyFont), static_cast<QWidget*>(btnBackColor),
                             static_cast<QWidget*>(btnFontColor), static_cast<QWidget*>(btnFullScreen),
-                            static_cast<QWidget*>(btnPageMode), static_cast<QWidget*>(chkChapterTimeLeft)}) {
+                            static_cast<QWidget*>(btnPageMode)}) {
         buttons->addWidget(button);
     }
     grid->addLayout(buttons, 0, 0, 1, 8);
@@ -287,7 +285,6 @@ QWidget* TMainFormUi::BuildDisplayPage()
     QWidget::setTabOrder(edtLeftMargin, edtRightMargin);
     QWidget::setTabOrder(edtRightMargin, chkRememberPlace);
     QWidget::setTabOrder(chkRememberPlace, chkStatusLine);
-    QWidget::setTabOrder(chkStatusLine, chkChapterTimeLeft);
     return page;
 }
 
@@ -317,6 +314,10 @@ QToolButton* TMainFormUi::BuildPageModeButton(QWidget* page)
         option->setCheckable(true);
         option->setChecked(true);
     }
+    // Beside the page's own options: a reader who turns pages by the clock
+    // looks for it here, and the band has no room for another switch.
+    mnChapterTimeLeft = AddItem(pmPageMode, "状态栏显示本章剩余时间");
+    mnChapterTimeLeft->setCheckable(true);
     pmPageMode->addSeparator();
     pmBookScript = pmPageMode->addMenu(QStringLiteral("简繁转换"));
     pmDefaultScript = pmPageMode->addMenu(QStringLiteral("新书默认转换"));

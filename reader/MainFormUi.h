@@ -60,7 +60,6 @@ struct TMainFormUi {
     QPushButton* btnFontColor = nullptr;
     QCheckBox* chkRememberPlace = nullptr;
     QCheckBox* chkStatusLine = nullptr;
-    QCheckBox* chkChapterTimeLeft = nullptr;
     QLabel* lblTheme = nullptr;
     QComboBox* cbbTheme = nullptr;
     QPushButton* btnFullScreen = nullptr;
@@ -88,6 +87,7 @@ struct TMainFormUi {
     QAction* mnDoublePage = nullptr;
     QAction* mnPageAnimation = nullptr;
     QAction* mnChapterPage = nullptr;
+    QAction* mnChapterTimeLeft = nullptr; // the status line tells the time the chapter still takes
     // "搜索"
     QPushButton* btnFind = nullptr;
     QPushButton* btnDownloadBook = nullptr;

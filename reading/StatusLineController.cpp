@@ -1,5 +1,6 @@
 #include "reading/StatusLineController.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QFileInfo>
 #include <QSignalBlocker>
@@ -21,7 +22,7 @@ TStatusLineController::TStatusLineController(TParts parts, QObject* parent)
         Update();
         emit Changed();
     });
-    connect(FParts.ShowTimeLeft, &QCheckBox::toggled, this, [this](bool shown) {
+    connect(FParts.ShowTimeLeft, &QAction::toggled, this, [this](bool shown) {
         FTimeLeft = shown;
         Update();
         emit Changed();

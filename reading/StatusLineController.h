@@ -5,6 +5,7 @@
 
 #include "reading/PlaceController.h"
 
+class QAction;
 class QCheckBox;
 class QLabel;
 class QScrollBar;
@@ -30,7 +31,7 @@ public:
         QLabel* Line = nullptr;
         // The reader's two switches: the line, and the time left in it.
         QCheckBox* ShowLine = nullptr;
-        QCheckBox* ShowTimeLeft = nullptr;
+        QAction* ShowTimeLeft = nullptr;
         std::function<QString()> ShownFile;
         std::function<QString()> PageText;
         // Characters a minute in the book on show; 0 when not known.

@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr int kCell = 11;
+constexpr int kCell = 9;
 constexpr int kStep = kCell + 2;
 constexpr qint64 kMinute = 60 * 1000;
 // Where each shade after the lightest begins, in minutes of a day: any

@@ -152,7 +152,7 @@ QWidget* TStatsPage::BuildPeriods(QWidget* parent)
         auto* column = new QVBoxLayout(box);
         FPeriodTimes[period] = new QLabel(box);
         QFont large = FPeriodTimes[period]->font();
-        large.setPointSizeF(large.pointSizeF() * 1.5);
+        large.setPointSizeF(large.pointSizeF() * 1.3);
         large.setBold(true);
         FPeriodTimes[period]->setFont(large);
         FPeriodDetails[period] = new QLabel(box);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QCheckBox>
 #include <QLabel>
 #include <QRegularExpression>
@@ -43,6 +44,7 @@ protected:
         view->setText(Book(5));
         chapters->Scan(view->text(), QString());
         ASSERT_TRUE(WaitFor([&] { return !chapters->Scanning() && chapters->Chapters().size() == 5; }, 10000));
+        showTimeLeft->setCheckable(true); // as the menu's item is
         status = new TStatusLineController({&window, view, bar, chapters, panel, line, showLine, showTimeLeft,
                                             [] { return QStringLiteral("/书/山路.txt"); }, [this] { return page; },
                                             [this] { return speed; }},
@@ -56,7 +58,7 @@ protected:
     QLabel* line = new QLabel(&window);
     QScrollBar* bar = new QScrollBar(&window);
     QCheckBox* showLine = new QCheckBox(&window);
-    QCheckBox* showTimeLeft = new QCheckBox(&window);
+    QAction* showTimeLeft = new QAction(&window);
     TTextView* view = nullptr;
     QString page;
     double speed = 0;
