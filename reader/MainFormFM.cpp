@@ -262,6 +262,7 @@ void TMainForm::ConnectShelf()
     for (auto showing : {&TShellPages::ShelfShowing, &TShellPages::StatsShowing}) {
         connect(FPages, showing, FReadingTime, &TReadingTimeController::Write);
     }
+    connect(FPages, &TShellPages::PageChanged, FReadingTime, &TReadingTimeController::Look);
     connect(FShelf, &TShelfPage::OpenRequested, this, &TMainForm::OpenFile);
     FShelf->ShowCovers(FReading->Shelf.Covers);
     FShelf->SetSortKey(FReading->Shelf.Sort);

@@ -44,7 +44,7 @@ void TShellPages::ShowShelf()
     emit ShelfShowing();
     FParts.Shelf->Reload();
     FParts.Stack->setCurrentWidget(FParts.Shelf);
-    MarkButtons();
+    PageShown();
     FParts.Shelf->CurrentView()->setFocus(Qt::OtherFocusReason);
 }
 
@@ -53,13 +53,13 @@ void TShellPages::ShowStats()
     emit StatsShowing();
     FParts.Stats->Reload();
     FParts.Stack->setCurrentWidget(FParts.Stats);
-    MarkButtons();
+    PageShown();
 }
 
 void TShellPages::ShowReading()
 {
     FParts.Stack->setCurrentWidget(FParts.Reading);
-    MarkButtons();
+    PageShown();
     FParts.Text->setFocus(Qt::OtherFocusReason);
 }
 
@@ -82,8 +82,9 @@ void TShellPages::ToggleStats()
 }
 
 // Each button is down while its page shows.
-void TShellPages::MarkButtons()
+void TShellPages::PageShown()
 {
+    emit PageChanged();
     for (auto [button, shown] : {std::pair{FParts.Button, ShelfShown()}, std::pair{FParts.StatsButton, StatsShown()}}) {
         if (button) {
             const QSignalBlocker block(button);

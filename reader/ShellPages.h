@@ -43,9 +43,12 @@ signals:
     // should be up to date.
     void ShelfShowing();
     void StatsShowing();
+    // Another page shows now.
+    void PageChanged();
 
 private:
-    void MarkButtons();
+    // Marks the buttons of the page now shown, and says another shows.
+    void PageShown();
 
     TParts FParts;
 };

@@ -22,6 +22,9 @@ TReadingTimeController::TReadingTimeController(TParts parts, QObject* parent)
     FParts.Window->installEventFilter(this);
     WatchText();
     FCounter.SetActive(FParts.Window->isActiveWindow(), FWrittenAt);
+    // It keeps looking while no book is on show: nothing else says when the
+    // reader comes back from the shelf to the book.
+    FTimer->start();
 }
 
 void TReadingTimeController::Finish()
@@ -99,12 +102,8 @@ void TReadingTimeController::FollowBook(qint64 now)
             FParts.Library->SetLength(FBook, lengthOf.second);
             FLengthKept = lengthOf;
         }
-        FSpeed = FStats.SpeedIn(FBook);
-        FTimer->start();
-    } else {
-        FSpeed = 0;
-        FTimer->stop();
     }
+    FSpeed = FBook != 0 ? FStats.SpeedIn(FBook) : 0.0;
 }
 
 void TReadingTimeController::FollowVoice(qint64 now)

@@ -121,12 +121,17 @@ TEST_F(MainFormShelfTest, TheStatisticsPageShowsBesideTheShelfAndTheLastSecondsA
     ui().btnShelf->click();
     EXPECT_TRUE(OnShelf());
     EXPECT_FALSE(ui().btnStats->isChecked());
+    QTest::qWait(1200); // long enough for the counting to see the book gone
+    const auto counted = [] {
+        TLibrary library(GetLibraryFileName());
+        return TReadingStats(library).SumOfAll().Millis;
+    };
+    const qint64 before = counted();
     ui().btnShelf->click();
-    EXPECT_FALSE(form->Pages()->StatsShown());
+    EXPECT_TRUE(form->Pages()->ReadingShown());
 
     Key(Qt::Key_PageDown);
     QTest::qWait(1500);
     form.reset();
-    TLibrary library(GetLibraryFileName());
-    EXPECT_GE(TReadingStats(library).SumOfAll().Millis, 1000);
+    EXPECT_GE(counted() - before, 1000) << "counted again once back from the shelf";
 }

@@ -72,7 +72,6 @@ TEST_F(ReadingTimeControllerTest, KeysOnTheTextCountAndTheMinutesReachTheLibrary
 {
     shown = book;
     controller.Look();
-    EXPECT_TRUE(controller.Timer()->isActive()) << "ticks while a book is shown";
     EXPECT_EQ(controller.Stats().Book(*library.BookId(book))->Length, 120000);
     Pass(59 * kSecond, 20 * kSecond);
     EXPECT_EQ(Written(), 0) << "written once a minute, not every second";
@@ -82,9 +81,6 @@ TEST_F(ReadingTimeControllerTest, KeysOnTheTextCountAndTheMinutesReachTheLibrary
     // Left alone: two minutes of grace, then nothing more.
     Pass(30 * kMinute);
     EXPECT_EQ(Written(), 5 * kMinute + 59 * kSecond + 2 * kMinute);
-    shown.clear();
-    controller.Look();
-    EXPECT_FALSE(controller.Timer()->isActive());
 }
 
 TEST_F(ReadingTimeControllerTest, PageMovesCountTheirCharactersAndAnInactiveWindowCountsOnlyTheVoice)
