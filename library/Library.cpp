@@ -3,7 +3,6 @@
 #include <QDateTime>
 #include <QDebug>
 #include <QFileInfo>
-#include <QScopeGuard>
 #include <map>
 #include <tuple>
 
@@ -443,10 +442,8 @@ bool TLibrary::Relocate(qint64 book, const QString& path)
 int TLibrary::Import(const std::vector<TFoundBook>& found)
 {
     try {
-        // An import writes thousands of books: a kill still loses no commit
-        // in the log, and only a power cut could cost the latest batches.
-        FDatabase.Db().Exec("PRAGMA synchronous = NORMAL");
-        const auto restore = qScopeGuard([this] { FDatabase.Db().TryExec("PRAGMA synchronous = FULL"); });
+        // An import writes thousands of books.
+        const sqlite::TUnflushedCommits unflushed(FDatabase.Db());
         sqlite::TTransaction transaction(FDatabase.Db());
         int added = 0;
         for (const TFoundBook& book : found) {

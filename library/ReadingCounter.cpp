@@ -104,9 +104,13 @@ void TReadingCounter::AddTime(qint64 from, qint64 to)
 
 TReadingPortion& TReadingCounter::PortionAt(qint64 moment)
 {
-    const QDate day = LocalDay(moment);
-    TReadingPortion& portion = FPending[{FBook, day}];
-    portion.Book = FBook;
+    return PendingFor(FBook, LocalDay(moment));
+}
+
+TReadingPortion& TReadingCounter::PendingFor(qint64 book, QDate day)
+{
+    TReadingPortion& portion = FPending[{book, day}];
+    portion.Book = book;
     portion.Day = day;
     return portion;
 }
@@ -125,9 +129,7 @@ std::vector<TReadingPortion> TReadingCounter::Take()
 void TReadingCounter::GiveBack(const std::vector<TReadingPortion>& portions)
 {
     for (const TReadingPortion& given : portions) {
-        TReadingPortion& portion = FPending[{given.Book, given.Day}];
-        portion.Book = given.Book;
-        portion.Day = given.Day;
+        TReadingPortion& portion = PendingFor(given.Book, given.Day);
         portion.Millis += given.Millis;
         portion.Chars += given.Chars;
         portion.Sittings += given.Sittings;

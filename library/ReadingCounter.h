@@ -51,6 +51,7 @@ private:
     void Advance(qint64 now);
     void AddTime(qint64 from, qint64 to);
     TReadingPortion& PortionAt(qint64 moment);
+    TReadingPortion& PendingFor(qint64 book, QDate day);
 
     qint64 FBook = 0;
     bool FActive = false;

@@ -65,9 +65,8 @@ bool TReadingStats::Add(const std::vector<TReadingPortion>& portions)
 {
     sqlite::TDatabase& db = FLibrary.Db();
     // A minute of figures is not worth a flush of the disk on the window's
-    // thread: this commit reaches the disk with the next place written, and
-    // a power cut costs at most the minutes since.
-    db.TryExec("PRAGMA synchronous = NORMAL");
+    // thread: this commit reaches the disk with the next place written.
+    const sqlite::TUnflushedCommits unflushed(db);
     try {
         sqlite::TTransaction transaction(db);
         sqlite::TStatement add = db.Prepare(
@@ -84,10 +83,8 @@ bool TReadingStats::Add(const std::vector<TReadingPortion>& portions)
             add.Reset();
         }
         transaction.Commit();
-        db.TryExec("PRAGMA synchronous = FULL");
         return true;
     } catch (const sqlite::TError& e) {
-        db.TryExec("PRAGMA synchronous = FULL");
         Warn("reading time could not be kept", e);
         return false;
     }

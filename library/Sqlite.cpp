@@ -211,6 +211,17 @@ TTransaction::~TTransaction()
     }
 }
 
+TUnflushedCommits::TUnflushedCommits(TDatabase& db)
+    : FDb(db)
+{
+    FDb.TryExec("PRAGMA synchronous = NORMAL");
+}
+
+TUnflushedCommits::~TUnflushedCommits()
+{
+    FDb.TryExec("PRAGMA synchronous = FULL");
+}
+
 void TTransaction::Commit()
 {
     FDb.Exec("COMMIT");

@@ -140,6 +140,21 @@ private:
     bool FOpen = true;
 };
 
+// While it lives, commits on the connection reach the log without a flush
+// of the disk: a kill still loses none of them, a power cut the latest. For
+// batches nobody should wait on the disk for. Made before the transactions
+// it covers, it outlives them.
+class TUnflushedCommits {
+public:
+    explicit TUnflushedCommits(TDatabase& db);
+    ~TUnflushedCommits();
+    TUnflushedCommits(const TUnflushedCommits&) = delete;
+    TUnflushedCommits& operator=(const TUnflushedCommits&) = delete;
+
+private:
+    TDatabase& FDb;
+};
+
 // Copies every page of `from` over `to`, as SQLite's online backup does.
 void Copy(TDatabase& from, TDatabase& to);
 
