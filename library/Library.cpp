@@ -360,6 +360,78 @@ void TLibrary::WritePlace(qint64 book, const TBookPlace& place)
         .Run();
 }
 
+namespace {
+
+// The longest head stands for the book; a shorter one is an older copy.
+constexpr const char* kEntrySelect =
+    "SELECT b.id, b.size, b.title, b.author, b.named, b.position, b.percent, b.chapter, b.last_read,"
+    " h.head_length, h.head, h.lead FROM books AS b JOIN heads AS h ON h.book = b.id"
+    " AND h.head_length = (SELECT MAX(head_length) FROM heads WHERE book = b.id)";
+
+TBookEntry EntryFrom(const sqlite::TStatement& row)
+{
+    return {row.Int64(0), {row.Blob(11), row.Blob(10), row.Int64(9)}, row.Int64(1), row.Text(2), row.Text(3),
+            row.Int(4) != 0, row.Int(5), row.Double(6), row.Text(7), row.Int64(8)};
+}
+
+} // namespace
+
+std::vector<TBookEntry> TLibrary::Entries()
+{
+    std::vector<TBookEntry> entries;
+    try {
+        static const std::string sql =
+            std::string(kEntrySelect) + " WHERE b.last_read > 0 OR b.named = 1 ORDER BY b.id, h.head";
+        sqlite::TStatement rows = FDatabase.Db().Prepare(sql.c_str());
+        while (rows.Step()) {
+            TBookEntry entry = EntryFrom(rows);
+            if (entries.empty() || entries.back().Id != entry.Id) {
+                entries.push_back(std::move(entry));
+            }
+        }
+    } catch (const sqlite::TError& e) {
+        Warn("the books to share could not be read", e);
+    }
+    return entries;
+}
+
+std::optional<TBookEntry> TLibrary::Entry(qint64 book)
+{
+    try {
+        static const std::string sql = std::string(kEntrySelect) + " WHERE b.id = ? ORDER BY h.head LIMIT 1";
+        sqlite::TStatement row = FDatabase.Db().Prepare(sql.c_str());
+        row.Bind(1, book);
+        if (row.Step()) {
+            return EntryFrom(row);
+        }
+    } catch (const sqlite::TError& e) {
+        Warn("a book to share could not be read", e);
+    }
+    return std::nullopt;
+}
+
+bool TLibrary::MovePlace(qint64 book, int position, double percent, const QString& chapter, qint64 lastRead)
+{
+    return Change("UPDATE books SET position = ?, percent = ?, chapter = ?, last_read = ? WHERE id = ?",
+                  [&](sqlite::TStatement& s) {
+                      s.Bind(1, position).Bind(2, percent).Bind(3, chapter).Bind(4, lastRead).Bind(5, book);
+                  });
+}
+
+std::optional<qint64> TLibrary::BookOf(const TBookIdentity& identity)
+{
+    try {
+        const auto row = FStatements.Get("SELECT book FROM heads WHERE head_length = ? AND head = ?");
+        row->Bind(1, identity.HeadLength).Bind(2, identity.Head);
+        if (row->Step()) {
+            return row->Int64(0);
+        }
+    } catch (const sqlite::TError& e) {
+        Warn("a book could not be looked up", e);
+    }
+    return std::nullopt;
+}
+
 void TLibrary::SetAutoCheckpoint(bool on)
 {
     // SQLite's own default: a checkpoint once the log passes a thousand pages.

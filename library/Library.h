@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "library/BookEntry.h"
 #include "library/BookPlace.h"
 #include "library/BookTitle.h"
 #include "library/LibraryDatabase.h"
@@ -76,6 +77,17 @@ public:
     // comes back on the shelf, and to this path when its own file is gone.
     // Returns how many were added, or -1 when nothing could be written.
     int Import(const std::vector<TFoundBook>& found);
+
+    // Books read or named, each known by its longest head (a book read in
+    // several copies has one head for each); a book without a head is not
+    // among them.
+    std::vector<TBookEntry> Entries();
+    std::optional<TBookEntry> Entry(qint64 book);
+    // The place reached on another computer, without touching what this
+    // one chose for the book (encoding, chapter rule, look).
+    bool MovePlace(qint64 book, int position, double percent, const QString& chapter, qint64 lastRead);
+    // The book whose head another computer saw, as Find matches a file.
+    std::optional<qint64> BookOf(const TBookIdentity& identity);
 
 private:
     struct TResolved {

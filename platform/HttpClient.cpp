@@ -10,6 +10,7 @@ struct TBodySink {
     QByteArray Body;
     qint64 Limit = 0;
     bool OverLimit = false;
+    QByteArray ETag;
 };
 
 void InitCurlOnce()
@@ -31,6 +32,21 @@ size_t AppendToBody(char* data, size_t size, size_t count, void* user)
         return 0; // ends the transfer with a write error
     }
     sink->Body.append(data, static_cast<qsizetype>(bytes));
+    return bytes;
+}
+
+// Each header line of the answer; an interim "100 Continue" comes first,
+// so the last ETag seen is the final answer's.
+size_t ReadHeader(char* data, size_t size, size_t count, void* user)
+{
+    auto* sink = static_cast<TBodySink*>(user);
+    const size_t bytes = size * count;
+    const QByteArray line = QByteArray(data, static_cast<qsizetype>(bytes)).trimmed();
+    if (line.startsWith("HTTP/")) {
+        sink->ETag.clear();
+    } else if (line.size() > 5 && line.first(5).compare("etag:", Qt::CaseInsensitive) == 0) {
+        sink->ETag = line.mid(5).trimmed();
+    }
     return bytes;
 }
 
@@ -95,6 +111,8 @@ void Prepare(CURL* curl, const THttpClient& client, const QString& Url, TBodySin
     curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, AppendToBody);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
+    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, ReadHeader);
+    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &sink);
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, detail);
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, AbortWhenCancelled);
@@ -135,30 +153,85 @@ THttpClient::THttpClient()
 
 THttpClient::~THttpClient() = default;
 
+namespace {
+
+// The method, headers, body and credentials of a request beyond a GET.
+struct TRequestOptions {
+    const THttpRequest& Request;
+    curl_slist* Headers = nullptr;
+    QByteArray UserName;
+    QByteArray Password;
+    explicit TRequestOptions(const THttpRequest& request)
+        : Request(request)
+        , UserName(request.User.toUtf8())
+        , Password(request.Password.toUtf8())
+    {
+        for (const QByteArray& line : request.Headers) {
+            Headers = curl_slist_append(Headers, line.constData());
+        }
+        // libcurl would otherwise wait a second for a "100 Continue" some
+        // servers never send.
+        Headers = curl_slist_append(Headers, "Expect:");
+    }
+    ~TRequestOptions() { curl_slist_free_all(Headers); }
+    TRequestOptions(const TRequestOptions&) = delete;
+    TRequestOptions& operator=(const TRequestOptions&) = delete;
+
+    void Apply(CURL* curl) const
+    {
+        if (Request.Method != "GET") {
+            curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, Request.Method.constData());
+        }
+        if (!Request.Body.isEmpty() || Request.Method == "PUT") {
+            curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(Request.Body.size()));
+            curl_easy_setopt(curl, CURLOPT_POSTFIELDS, Request.Body.constData());
+        }
+        curl_easy_setopt(curl, CURLOPT_HTTPHEADER, Headers);
+        if (!UserName.isEmpty()) {
+            curl_easy_setopt(curl, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_BASIC));
+            curl_easy_setopt(curl, CURLOPT_USERNAME, UserName.constData());
+            curl_easy_setopt(curl, CURLOPT_PASSWORD, Password.constData());
+        }
+    }
+};
+
+} // namespace
+
 QByteArray THttpClient::Get(const QString& Url)
+{
+    THttpRequest request;
+    request.Url = Url;
+    THttpReply reply = Send(request);
+    if (reply.Status < 200 || reply.Status > 299) {
+        throw RequestError(Url, StatusReason(reply.Status), reply.Status);
+    }
+    return std::move(reply.Body);
+}
+
+THttpReply THttpClient::Send(const THttpRequest& request)
 {
     CURL* curl = FCurl->Handle;
     TBodySink sink;
     sink.Limit = MaxBodySize;
     char detail[CURL_ERROR_SIZE] = {};
     if (FCancelled) {
-        throw RequestError(Url, Reason(CURLE_ABORTED_BY_CALLBACK, detail), 0);
+        throw RequestError(request.Url, Reason(CURLE_ABORTED_BY_CALLBACK, detail), 0);
     }
-    Prepare(curl, *this, Url, sink, detail, FCancelled);
+    Prepare(curl, *this, request.Url, sink, detail, FCancelled);
+    const TRequestOptions options(request);
+    options.Apply(curl);
     const CURLcode code = curl_easy_perform(curl);
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, nullptr);
     if (sink.OverLimit || code == CURLE_FILESIZE_EXCEEDED) {
-        throw RequestError(Url, QStringLiteral("回答超过 %1 字节").arg(MaxBodySize), 0);
+        throw RequestError(request.Url, QStringLiteral("回答超过 %1 字节").arg(MaxBodySize), 0);
     }
     if (code != CURLE_OK) {
-        throw RequestError(Url, Reason(code, detail), 0);
+        throw RequestError(request.Url, Reason(code, detail), 0);
     }
     long status = 0;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-    if (status < 200 || status > 299) {
-        throw RequestError(Url, StatusReason(status), static_cast<int>(status));
-    }
-    return std::move(sink.Body);
+    return {static_cast<int>(status), std::move(sink.Body), std::move(sink.ETag)};
 }
 
 void THttpClient::Cancel()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <atomic>
 #include <memory>
@@ -16,6 +17,24 @@ public:
 
 private:
     int FStatus;
+};
+
+// A request of any method, for protocols over HTTP such as WebDAV.
+struct THttpRequest {
+    QByteArray Method = "GET";
+    QString Url;
+    QList<QByteArray> Headers; // whole lines, "Name: value"
+    QByteArray Body;
+    // Basic authentication when User is not empty.
+    QString User;
+    QString Password;
+};
+
+// What the server answered, whatever its status.
+struct THttpReply {
+    int Status = 0;
+    QByteArray Body;
+    QByteArray ETag; // as the server wrote it, quotes and all; empty when none
 };
 
 // One blocking HTTP GET at a time, on libcurl. Only http and https
@@ -41,6 +60,9 @@ public:
     // The same body as text, decoded as a text file is (byte-order mark, or
     // else code page 936).
     QString GetText(const QString& Url);
+    // The answer to any request, of any status: THttpError only when no
+    // answer came, within the same limits as Get.
+    THttpReply Send(const THttpRequest& request);
 
     // May be called from any thread: the request under way ends within about
     // a second, and every later one at once, with THttpError. A window that

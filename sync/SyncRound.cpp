@@ -1,0 +1,193 @@
+#include "sync/SyncRound.h"
+
+#include <QDateTime>
+#include <chrono>
+#include <thread>
+
+namespace {
+
+QString BookFile(const QString& key)
+{
+    return syncpaths::Books + QLatin1Char('/') + key + QStringLiteral(".json");
+}
+
+[[noreturn]] void LostEveryRace()
+{
+    throw TSyncError(QStringLiteral("服务器上的记录一直在被别的设备改写"));
+}
+
+// What this computer would change in the record the server holds.
+bool Changed(const TBookToSync& book)
+{
+    return !book.Base || !(book.Local.Place == book.Base->Place) || book.Local.Title != book.Base->Title ||
+           book.Local.Author != book.Base->Author || book.Local.Named != book.Base->Named;
+}
+
+// A record this release cannot read is replaced, unless it is of a later
+// release, which is left alone (nothing); garbage counts as no record.
+struct TRemote {
+    std::optional<TSyncBook> Book;
+    QByteArray ETag;
+    bool Later = false;
+};
+
+} // namespace
+
+TSyncRound::TSyncRound(TWebDavClient& client, const std::atomic<bool>& cancel)
+    : FClient(client)
+    , FCancel(cancel)
+{
+}
+
+void TSyncRound::CheckCancelled() const
+{
+    if (FCancel) {
+        throw TSyncError(QStringLiteral("已取消"));
+    }
+}
+
+void TSyncRound::Pause(int attempt) const
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(RetryPauseMs * (attempt + 1));
+    while (std::chrono::steady_clock::now() < until) {
+        CheckCancelled();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+// The books on the server; the folders are made the first time.
+std::map<QString, QByteArray> TSyncRound::Listing()
+{
+    if (std::optional<std::map<QString, QByteArray>> files = FClient.List(syncpaths::Books)) {
+        return std::move(*files);
+    }
+    try {
+        FClient.MakeFolder(syncpaths::Root);
+    } catch (const TSyncError&) {
+        // The reader's own folder may not be there either.
+        FClient.MakeFolder(QString());
+        FClient.MakeFolder(syncpaths::Root);
+    }
+    FClient.MakeFolder(syncpaths::Books);
+    FClient.MakeFolder(syncpaths::Devices);
+    return {};
+}
+
+TSyncOutcome TSyncRound::Run(const TSyncJob& job)
+{
+    TSyncOutcome outcome;
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    try {
+        const std::map<QString, QByteArray> listed = Listing();
+        for (const TBookToSync& book : job.Books) {
+            CheckCancelled();
+            std::optional<QByteArray> listedETag;
+            if (job.Listed) {
+                const auto found = listed.find(book.Local.Key() + QStringLiteral(".json"));
+                listedETag = found == listed.end() ? QByteArray() : found->second;
+            }
+            if (std::optional<TBookSynced> synced = SyncBook(book, job.Device.Id, listedETag)) {
+                outcome.Books.push_back(std::move(*synced));
+            }
+        }
+        if (job.Bookmarks) {
+            CheckCancelled();
+            outcome.Bookmarks = SyncBookmarks(*job.Bookmarks, now);
+        }
+        if (job.Listed) {
+            FClient.Replace(syncpaths::Devices + QLatin1Char('/') + job.Device.Id + QStringLiteral(".json"),
+                            syncrecord::Write(TSyncDevice{job.Device.Id, job.Device.Name, now}));
+        }
+    } catch (const TSyncError& e) {
+        outcome.Error = e.Reason();
+    }
+    return outcome;
+}
+
+// `listedETag`: the version the listing showed, empty for no record;
+// nothing when the server was not listed.
+std::optional<TBookSynced> TSyncRound::SyncBook(const TBookToSync& book, const QString& device,
+                                                const std::optional<QByteArray>& listedETag)
+{
+    const bool sameOnServer = listedETag && book.Base && !book.BaseETag.isEmpty() && *listedETag == book.BaseETag;
+    if (sameOnServer && !Changed(book)) {
+        return std::nullopt;
+    }
+    const QString file = BookFile(book.Local.Key());
+    for (int attempt = 0; attempt < Tries; ++attempt) {
+        CheckCancelled();
+        TRemote remote;
+        if (attempt == 0 && sameOnServer) {
+            remote = {book.Base, book.BaseETag, false};
+        } else if (attempt > 0 || !listedETag || !listedETag->isEmpty()) {
+            if (std::optional<TDavFile> got = FClient.Get(file)) {
+                remote.ETag = got->ETag;
+                try {
+                    remote.Book = syncrecord::ReadBook(got->Body);
+                    remote.Later = !remote.Book;
+                } catch (const TSyncError&) {
+                    qWarning("sync: an unreadable record on the server is replaced: %s", qPrintable(file));
+                }
+            }
+        }
+        if (remote.Later) {
+            return std::nullopt;
+        }
+        syncmerge::TBookMerge merge = syncmerge::Books(book.Base, book.Local, remote.Book, device);
+        if (remote.Book && merge.Agreed == *remote.Book) {
+            return TBookSynced{book.Book, std::move(merge), remote.ETag};
+        }
+        // A record we could not read but that is there still has a version,
+        // and a file the server gave none for cannot be written safely.
+        if (remote.ETag.isEmpty() && (remote.Book || attempt > 0)) {
+            throw TSyncError(QStringLiteral("服务器不支持安全的写入（没有 ETag）"));
+        }
+        if (BeforeWrite) {
+            BeforeWrite(file);
+        }
+        const TWebDavClient::TPutResult put = FClient.Put(file, syncrecord::Write(merge.Agreed), remote.ETag);
+        if (put.Written) {
+            return TBookSynced{book.Book, std::move(merge), put.ETag};
+        }
+        Pause(attempt);
+    }
+    LostEveryRace();
+}
+
+TSyncBookmarks TSyncRound::SyncBookmarks(const TBookmarksToSync& bookmarks, qint64 now)
+{
+    for (int attempt = 0; attempt < Tries; ++attempt) {
+        CheckCancelled();
+        TSyncBookmarks remote;
+        QByteArray version;
+        if (std::optional<TDavFile> got = FClient.Get(syncpaths::Bookmarks)) {
+            version = got->ETag;
+            if (version.isEmpty()) {
+                throw TSyncError(QStringLiteral("服务器不支持安全的写入（没有 ETag）"));
+            }
+            bool later = false;
+            try {
+                std::optional<TSyncBookmarks> read = syncrecord::ReadBookmarks(got->Body);
+                later = !read;
+                remote = read.value_or(TSyncBookmarks());
+            } catch (const TSyncError&) {
+                qWarning("sync: the unreadable bookmarks on the server are replaced");
+            }
+            if (later) {
+                throw TSyncError(QStringLiteral("服务器上的书签来自更新版本的阅读器"));
+            }
+        }
+        TSyncBookmarks merged = syncmerge::Bookmarks(bookmarks.Base, bookmarks.Local, remote, now);
+        if (!version.isEmpty() && merged == remote) {
+            return merged;
+        }
+        if (BeforeWrite) {
+            BeforeWrite(syncpaths::Bookmarks);
+        }
+        if (FClient.Put(syncpaths::Bookmarks, syncrecord::Write(merged), version).Written) {
+            return merged;
+        }
+        Pause(attempt);
+    }
+    LostEveryRace();
+}
