@@ -48,7 +48,21 @@ void TSyncRound::CheckCancelled() const
 
 void TSyncRound::Pause(int attempt) const
 {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(RetryPauseMs * (attempt + 1));
+    Sleep(RetryPauseMs * (attempt + 1));
+}
+
+QByteArray TSyncRound::WritableVersion(const QByteArray& etag) const
+{
+    if (!etag.startsWith("W/")) {
+        return etag;
+    }
+    Sleep(WeakETagPauseMs);
+    return etag.mid(2);
+}
+
+void TSyncRound::Sleep(int ms) const
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     while (std::chrono::steady_clock::now() < until) {
         CheckCancelled();
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -59,7 +73,17 @@ void TSyncRound::Pause(int attempt) const
 std::map<QString, QByteArray> TSyncRound::Listing()
 {
     if (std::optional<std::map<QString, QByteArray>> files = FClient.List(syncpaths::Books)) {
+        FFoldersMade = true;
         return std::move(*files);
+    }
+    MakeFolders();
+    return {};
+}
+
+void TSyncRound::MakeFolders()
+{
+    if (FFoldersMade) {
+        return;
     }
     try {
         FClient.MakeFolder(syncpaths::Root);
@@ -70,7 +94,7 @@ std::map<QString, QByteArray> TSyncRound::Listing()
     }
     FClient.MakeFolder(syncpaths::Books);
     FClient.MakeFolder(syncpaths::Devices);
-    return {};
+    FFoldersMade = true;
 }
 
 TSyncOutcome TSyncRound::Run(const TSyncJob& job)
@@ -78,7 +102,9 @@ TSyncOutcome TSyncRound::Run(const TSyncJob& job)
     TSyncOutcome outcome;
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     try {
-        const std::map<QString, QByteArray> listed = Listing();
+        // A book that opens is fetched alone: listing every book would
+        // keep the reader waiting.
+        const std::map<QString, QByteArray> listed = job.Listed ? Listing() : std::map<QString, QByteArray>();
         for (const TBookToSync& book : job.Books) {
             CheckCancelled();
             std::optional<QByteArray> listedETag;
@@ -142,10 +168,13 @@ std::optional<TBookSynced> TSyncRound::SyncBook(const TBookToSync& book, const Q
         if (remote.ETag.isEmpty() && (remote.Book || attempt > 0)) {
             throw TSyncError(QStringLiteral("服务器不支持安全的写入（没有 ETag）"));
         }
+        if (!remote.Book && remote.ETag.isEmpty()) {
+            MakeFolders();
+        }
         if (BeforeWrite) {
             BeforeWrite(file);
         }
-        const TWebDavClient::TPutResult put = FClient.Put(file, syncrecord::Write(merge.Agreed), remote.ETag);
+        const TWebDavClient::TPutResult put = FClient.Put(file, syncrecord::Write(merge.Agreed), WritableVersion(remote.ETag));
         if (put.Written) {
             return TBookSynced{book.Book, std::move(merge), put.ETag};
         }
@@ -181,10 +210,13 @@ TSyncBookmarks TSyncRound::SyncBookmarks(const TBookmarksToSync& bookmarks, qint
         if (!version.isEmpty() && merged == remote) {
             return merged;
         }
+        if (version.isEmpty()) {
+            MakeFolders();
+        }
         if (BeforeWrite) {
             BeforeWrite(syncpaths::Bookmarks);
         }
-        if (FClient.Put(syncpaths::Bookmarks, syncrecord::Write(merged), version).Written) {
+        if (FClient.Put(syncpaths::Bookmarks, syncrecord::Write(merged), WritableVersion(version)).Written) {
             return merged;
         }
         Pause(attempt);

@@ -69,18 +69,26 @@ public:
     // so unmatched, for a second after a write.
     int RetryPauseMs = 400;
     int Tries = 6;
+    // A weak ETag never matches If-Match. Apache gives one for a second
+    // after a write, then the same one strong.
+    int WeakETagPauseMs = 1100;
     // Called before each record is written, with its name: where a test
     // lets another computer write first.
     std::function<void(const QString&)> BeforeWrite;
 
 private:
     std::map<QString, QByteArray> Listing();
+    void MakeFolders();
     std::optional<TBookSynced> SyncBook(const TBookToSync& book, const QString& device,
                                         const std::optional<QByteArray>& listedETag);
     TSyncBookmarks SyncBookmarks(const TBookmarksToSync& bookmarks, qint64 now);
     void Pause(int attempt) const;
+    void Sleep(int ms) const;
+    // The version to write over: a weak ETag waited out and made strong.
+    QByteArray WritableVersion(const QByteArray& etag) const;
     void CheckCancelled() const;
 
     TWebDavClient& FClient;
     const std::atomic<bool>& FCancel;
+    bool FFoldersMade = false;
 };
