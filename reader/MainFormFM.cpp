@@ -10,8 +10,6 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
-#include <QLineEdit>
-#include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -25,8 +23,6 @@
 #include <algorithm>
 #include <atomic>
 #include <exception>
-#include <limits>
-#include <stdexcept>
 
 #include "arx/Arxbase.h"
 #include "arx/Arxthread.h"
@@ -37,8 +33,6 @@
 #include "arx/widgets/Arxdynamicmenu.h"
 #include "bookmarks/widgets/BookmarkController.h"
 #include "download/widgets/BookDownloadFormFM.h"
-#include "platform/widgets/FindDialog.h"
-#include "platform/widgets/Font.h"
 #include "platform/widgets/OpenDialog.h"
 #include "reader/AboutFormFM.h"
 #include "reader/Config.h"
@@ -58,6 +52,7 @@
 #include "reading/FullScreenController.h"
 #include "reading/StatusLineController.h"
 #include "speech/widgets/ReadAloudController.h"
+#include "sync/widgets/SyncController.h"
 #include "transform/widgets/ShownTextController.h"
 #include "view/ChapterPanel.h"
 #include "view/ReadingLayout.h"
@@ -135,6 +130,7 @@ TMainForm::TMainForm(QWidget* parent)
     TakeOverPlaces();
     ConnectShelf();
     ConnectSpeech();
+    ConnectSync();
     RestoreWindowPlace();
     setAcceptDrops(true);
     auto* readingTimer = new QTimer(this);
@@ -190,12 +186,11 @@ void TMainForm::ConnectReadingEvents()
     ArxDynamicMenuFileHistory->SetOnMenuClick(
         [this](QObject* sender) { ArxDynamicMenuFileHistoryMenuClick(sender); });
     connect(ui.btnChartsetCode, &QPushButton::clicked, this, &TMainForm::btnChartsetCodeClick);
-    connect(ui.mmANSICharSet, &QAction::triggered, this, [this] { CharSetClick(arx::ceANSI); });
-    connect(ui.mmUCS2CharSet, &QAction::triggered, this, [this] { CharSetClick(arx::ceUCS2); });
-    connect(ui.mmUTF8CharSet, &QAction::triggered, this, [this] { CharSetClick(arx::ceUTF8); });
-    connect(ui.mnUTF8BOMCharSet, &QAction::triggered, this, [this] { CharSetClick(arx::ceUTF8NoBOM); });
-    connect(ui.mmGB18030CharSet, &QAction::triggered, this, [this] { CharSetClick(arx::ceGB18030); });
-    connect(ui.mmBig5CharSet, &QAction::triggered, this, [this] { CharSetClick(arx::ceBig5); });
+    for (auto [action, encoding] : {std::pair{ui.mmANSICharSet, arx::ceANSI}, {ui.mmUCS2CharSet, arx::ceUCS2},
+                                    {ui.mmUTF8CharSet, arx::ceUTF8}, {ui.mnUTF8BOMCharSet, arx::ceUTF8NoBOM},
+                                    {ui.mmGB18030CharSet, arx::ceGB18030}, {ui.mmBig5CharSet, arx::ceBig5}}) {
+        connect(action, &QAction::triggered, this, [this, encoding] { CharSetClick(encoding); });
+    }
     FFind = new TFindController({ui.dlgFind1, ui.bsSkinRichEdit1, ui.lblFindHint, ui.pnlAd, ui.FindHintPlace,
                                  [this] { return FFullScreen->Active(); }},
                                 this);
@@ -209,18 +204,13 @@ void TMainForm::ConnectDisplayEvents()
 {
     // The font dialog offers the text colour too. The theme shown follows
     // the colours even when Config.ini could not be written.
-    connect(ui.btnDispalyFont, &QPushButton::clicked, this, [this] {
-        const auto follow = qScopeGuard([this] { FollowReadingColors(); });
-        FDisplay->ChooseFont();
-    });
-    connect(ui.btnBackColor, &QPushButton::clicked, this, [this] {
-        const auto follow = qScopeGuard([this] { FollowReadingColors(); });
-        FDisplay->ChooseBackColor();
-    });
-    connect(ui.btnFontColor, &QPushButton::clicked, this, [this] {
-        const auto follow = qScopeGuard([this] { FollowReadingColors(); });
-        FDisplay->ChooseFontColor();
-    });
+    for (auto [button, choose] : {std::pair{ui.btnDispalyFont, &TDisplay::ChooseFont},
+                                  {ui.btnBackColor, &TDisplay::ChooseBackColor}, {ui.btnFontColor, &TDisplay::ChooseFontColor}}) {
+        connect(button, &QPushButton::clicked, this, [this, choose] {
+            const auto follow = qScopeGuard([this] { FollowReadingColors(); });
+            (FDisplay.get()->*choose)();
+        });
+    }
     connect(ui.cbbTheme, &QComboBox::activated, this,
             arx::Reported([this] { cbbThemeChange(ui.cbbTheme->currentIndex()); }));
     connect(ui.edtLineSpacing, &QDoubleSpinBox::valueChanged, this, &TMainForm::ReadingLayoutChange);
@@ -292,6 +282,18 @@ void TMainForm::ConnectSpeech()
     });
 }
 
+// Places, bookmarks and the shelf kept in step with the reader's other computers.
+void TMainForm::ConnectSync()
+{
+    auto* sync = new TSyncController({this, ui.btnSync, FLibrary.get(), FPlaces, ui.bsSkinRichEdit1,
+                                      [this](int source) { return FShownText->ToShown(source); }, GetSyncFileName(),
+                                      GetSyncStateFileName(), {}}, this);
+    connect(sync, &TSyncController::Jumping, this, &TMainForm::StopAutoDisplay);
+    connect(sync, &TSyncController::Notice, FStatus, &TStatusLineController::SetNotice);
+    auto* bookmarks = findChild<TBookmarkController*>();
+    connect(sync, &TSyncController::BookmarksChanged, bookmarks, &TBookmarkController::MarkStale);
+}
+
 // Reading time is counted over the book on show, for the statistics, the
 // shelf and the time the chapter will take.
 void TMainForm::ConnectReadingTime()
@@ -313,7 +315,10 @@ void TMainForm::ConnectChapterEvents()
                                         ui.btnChapters, ui.acNextChapter, ui.acPreviousChapter},
                                        this);
     connect(FChapters, &TChapterController::Moved, this, &TMainForm::UpdateReadingStatus);
-    connect(FChapters, &TChapterController::RuleChosen, this, &TMainForm::ChapterRuleChosen);
+    connect(FChapters, &TChapterController::RuleChosen, this, [this](const QString& rule) {
+        FPlaces->SetChapterRule(rule);
+        ScanBook();
+    });
     connect(ui.BookChapters, &TBookChapters::Changed, this, &TMainForm::UpdateReadingStatus);
     // Said after the book is on screen, not from inside its loading.
     connect(
@@ -666,12 +671,6 @@ void TMainForm::CharSetClick(arx::TCharEncode encode)
     if (CurrentFileExists()) {
         LoadDocument(encode, false);
     }
-}
-
-void TMainForm::ChapterRuleChosen(const QString& rule)
-{
-    FPlaces->SetChapterRule(rule);
-    ScanBook();
 }
 
 void TMainForm::ScanBook()

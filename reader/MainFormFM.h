@@ -78,6 +78,7 @@ private:
     void ConnectChapterEvents();
     void ConnectShelf();
     void ConnectSpeech();
+    void ConnectSync();
     void ConnectReadingTime();
 
     void btnOpenClick();
@@ -86,7 +87,6 @@ private:
     void ArxDynamicMenuFileHistoryMenuClick(QObject* Sender);
     void btnChartsetCodeClick();
     void CharSetClick(arx::TCharEncode encode);
-    void ChapterRuleChosen(const QString& rule);
     void ScanBook();
     void UpdateReadingStatus();
     void ReadingLayoutChange();

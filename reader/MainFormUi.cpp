@@ -139,11 +139,14 @@ void TMainFormUi::BuildBand(QWidget* band)
     auto* cornerLayout = new QHBoxLayout(corner);
     cornerLayout->setContentsMargins(0, 0, 0, 0);
     cornerLayout->setSpacing(2);
+    btnSync = MakeButton("同步", corner);
+    btnSync->setToolTip(QStringLiteral("在多台电脑之间同步阅读位置、书签和书架"));
     btnStats = MakeButton("统计", corner);
     btnStats->setCheckable(true);
     btnShelf = MakeButton("书架", corner);
     btnShelf->setCheckable(true);
     btnShelf->setToolTip(QStringLiteral("Ctrl+L"));
+    cornerLayout->addWidget(btnSync);
     cornerLayout->addWidget(btnStats);
     cornerLayout->addWidget(btnShelf);
     tabMain->setCornerWidget(corner, Qt::TopRightCorner);

@@ -103,6 +103,7 @@ struct TMainFormUi {
     QWidget* pnlReading = nullptr;
     QPushButton* btnShelf = nullptr;
     QPushButton* btnStats = nullptr; // the reading statistics, beside the shelf
+    QPushButton* btnSync = nullptr;  // 设置 of sync between computers
     QSplitter* splReading = nullptr;
     TChapterPanel* pnlChapters = nullptr;
     TTextView* bsSkinRichEdit1 = nullptr;

@@ -69,10 +69,20 @@ QString GetChapterRulesFileName()
     return arx::GetDataPath() + QStringLiteral("ChapterRules.txt");
 }
 
+QString GetSyncFileName()
+{
+    return arx::GetDataPath() + QStringLiteral("Sync.ini");
+}
+
+QString GetSyncStateFileName()
+{
+    return arx::GetDataPath() + QStringLiteral("SyncState.json");
+}
+
 QStringList DataFileNames()
 {
     return {QStringLiteral("Config.ini"), QStringLiteral("Bookmark.xml"), QStringLiteral("Reading.ini"),
             QStringLiteral("ChapterRules.txt"), QStringLiteral("Library.db"), QStringLiteral("Speech.ini"),
             QStringLiteral("Paging.ini"), QStringLiteral("Transform.ini"),
-            QStringLiteral("CleaningRules.txt")};
+            QStringLiteral("CleaningRules.txt"), QStringLiteral("Sync.ini"), QStringLiteral("SyncState.json")};
 }

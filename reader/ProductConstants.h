@@ -46,6 +46,10 @@ QString GetPagingFileName();
 QString GetTransformFileName();
 // Full path of CleaningRules.txt, the rules that clean a book's text.
 QString GetCleaningRulesFileName();
+// Full path of Sync.ini, where and whether to sync (no password).
+QString GetSyncFileName();
+// Full path of SyncState.json, what was last agreed with the sync server.
+QString GetSyncStateFileName();
 // The chapter rules, ours and the user's to edit.
 QString GetChapterRulesFileName();
 // The files the program keeps in its data directory.

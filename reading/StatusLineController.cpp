@@ -56,7 +56,7 @@ void TStatusLineController::Update()
     FParts.Panel->SetCurrentPosition(top);
     const QString shown = FParts.ShownFile();
     if (shown.isEmpty()) {
-        FParts.Line->clear();
+        FParts.Line->setText(FNotice);
         return;
     }
     const TPlaceController::TProgress progress = Progress();
@@ -68,7 +68,16 @@ void TStatusLineController::Update()
     if (const QString left = ChapterTimeLeft(top); !left.isEmpty()) {
         parts << left;
     }
+    if (!FNotice.isEmpty()) {
+        parts << FNotice;
+    }
     FParts.Line->setText(parts.join(QStringLiteral("    ")));
+}
+
+void TStatusLineController::SetNotice(const QString& notice)
+{
+    FNotice = notice;
+    Update();
 }
 
 TPlaceController::TProgress TStatusLineController::Progress() const

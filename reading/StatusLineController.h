@@ -48,6 +48,9 @@ public:
 
 public slots:
     void Update();
+    // A quiet word at the line's end, such as why a sync failed; empty
+    // takes it away.
+    void SetNotice(const QString& notice);
 
 signals:
     // The reader flipped a switch.
@@ -58,4 +61,5 @@ private:
 
     TParts FParts;
     bool FTimeLeft = false;
+    QString FNotice;
 };

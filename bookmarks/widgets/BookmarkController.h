@@ -34,6 +34,11 @@ public:
 
     TBookmarkController(const TParts& parts, QObject* parent);
 
+public slots:
+    // Bookmark.xml changed behind the dialogs' backs (another computer's
+    // bookmarks came in): the menu is built anew before it next shows.
+    void MarkStale() { FBookmarkMenuStale = true; }
+
 signals:
     // A bookmark is about to be shown: whatever moves the view by itself
     // should stop.
