@@ -93,6 +93,8 @@ TSyncAccount TSyncController::Account() const
 void TSyncController::Configure(const TSyncSettings& settings, const QString& password)
 {
     const bool newAccount = settings.User != FSettings.User || settings.Url != FSettings.Url;
+    // A round under way speaks for the settings before.
+    CancelRound();
     FSettings = settings;
     try {
         FSettings.Save(FParts.SettingsFile);
