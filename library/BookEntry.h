@@ -17,5 +17,4 @@ struct TBookEntry {
     double Percent = 0;
     QString Chapter;
     qint64 LastRead = 0; // milliseconds since 1970, UTC; 0 for never
-    bool operator==(const TBookEntry&) const = default;
 };

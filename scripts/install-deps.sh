@@ -21,6 +21,9 @@ packages=(
   desktop-file-utils # checks the installed desktop entry; refreshes the "Open with" cache
   fonts-wqy-microhei fonts-arphic-uming fonts-dejavu-core fontconfig
   qt6-charts-dev # the statistics page's chart
+  # Sync: the password in the desktop's keyring through the Secret Service;
+  # the tests run a real WebDAV server (Apache's mod_dav) and a real keyring.
+  qtkeychain-qt6-dev libsecret-1-0 apache2 gnome-keyring
   xvfb x11-apps imagemagick xauth xdotool
   faketime # trying the statistics by hand with the clock moved forward
   clang libclang-rt-14-dev # libFuzzer and its sanitizers, for the fuzz targets

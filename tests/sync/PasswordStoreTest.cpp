@@ -1,0 +1,109 @@
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QSignalSpy>
+#include <QThread>
+#include <QTemporaryDir>
+
+#include "sync/PasswordStore.h"
+#include "tests/support/QtPrinters.h"
+#include "tests/support/WaitFor.h"
+
+namespace {
+
+// Sets an environment variable while it lives.
+class TScopedEnv {
+public:
+    TScopedEnv(const char* name, const QByteArray& value)
+        : FName(name)
+        , FHad(qEnvironmentVariableIsSet(name))
+        , FPrevious(qgetenv(name))
+    {
+        qputenv(name, value);
+    }
+    ~TScopedEnv()
+    {
+        if (FHad) {
+            qputenv(FName, FPrevious);
+        } else {
+            qunsetenv(FName);
+        }
+    }
+
+private:
+    const char* FName;
+    bool FHad;
+    QByteArray FPrevious;
+};
+
+void Stop(QProcess& process)
+{
+    process.terminate();
+    if (!process.waitForFinished(3000)) {
+        process.kill();
+        process.waitForFinished(3000);
+    }
+}
+
+void Wait(TPasswordStore& store, const char* signal)
+{
+    QSignalSpy spy(&store, signal);
+    ASSERT_TRUE(WaitFor([&] { return !spy.isEmpty(); }, 20'000));
+}
+
+} // namespace
+
+// With no session bus nobody keeps the password: it stays in memory, and
+// the store says so.
+TEST(PasswordStore, WithoutAKeyringThePasswordLastsTheSession)
+{
+    const TScopedEnv bus("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus");
+    TPasswordStore store(QStringLiteral("mozhou-reader-test"));
+    store.Save(QStringLiteral("reader"), QStringLiteral("密码"));
+    Wait(store, SIGNAL(Saved()));
+    EXPECT_FALSE(store.Kept());
+    EXPECT_EQ(store.Password(), QStringLiteral("密码"));
+}
+
+// A real Secret Service (gnome-keyring) on a bus of the test's own.
+TEST(PasswordStore, TheKeyringKeepsThePasswordForTheNextStart)
+{
+    QTemporaryDir home;
+    QProcess bus;
+    bus.start(QStringLiteral("dbus-daemon"), {"--session", "--nofork", "--print-address"});
+    ASSERT_TRUE(bus.waitForStarted(5000));
+    ASSERT_TRUE(bus.waitForReadyRead(5000));
+    const QByteArray address = bus.readLine().trimmed();
+    const TScopedEnv busAddress("DBUS_SESSION_BUS_ADDRESS", address);
+    QProcess keyring;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HOME"), home.path());
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
+    keyring.setProcessEnvironment(environment);
+    keyring.start(QStringLiteral("gnome-keyring-daemon"),
+                  {"--foreground", "--unlock", "--components=secrets", "--control-directory=" + home.path()});
+    ASSERT_TRUE(keyring.waitForStarted(5000)) << "gnome-keyring-daemon (scripts/install-deps.sh installs it)";
+    keyring.write("test\n");
+    keyring.closeWriteChannel();
+    {
+        TPasswordStore store(QStringLiteral("mozhou-reader-test"));
+        // The daemon takes its name on the bus a moment after it starts.
+        for (int attempt = 0; attempt < 20; ++attempt) {
+            store.Save(QStringLiteral("reader"), QStringLiteral("密码 1"));
+            Wait(store, SIGNAL(Saved()));
+            if (store.Kept()) {
+                break;
+            }
+            QThread::msleep(250);
+        }
+        EXPECT_TRUE(store.Kept());
+    }
+    TPasswordStore later(QStringLiteral("mozhou-reader-test"));
+    later.Load(QStringLiteral("reader"));
+    Wait(later, SIGNAL(Loaded()));
+    EXPECT_TRUE(later.Kept());
+    EXPECT_EQ(later.Password(), QStringLiteral("密码 1"));
+    Stop(keyring);
+    Stop(bus);
+}
