@@ -362,11 +362,12 @@ void TLibrary::WritePlace(qint64 book, const TBookPlace& place)
 
 namespace {
 
-// The longest head stands for the book; a shorter one is an older copy.
+// Each book's heads, the longest first: it stands for the book, a shorter
+// one is an older copy.
 constexpr const char* kEntrySelect =
     "SELECT b.id, b.size, b.title, b.author, b.named, b.position, b.percent, b.chapter, b.last_read,"
-    " h.head_length, h.head, h.lead FROM books AS b JOIN heads AS h ON h.book = b.id"
-    " AND h.head_length = (SELECT MAX(head_length) FROM heads WHERE book = b.id)";
+    " h.head_length, h.head, h.lead FROM books AS b JOIN heads AS h ON h.book = b.id";
+constexpr const char* kEntryOrder = " ORDER BY b.id, h.head_length DESC, h.head";
 
 TBookEntry EntryFrom(const sqlite::TStatement& row)
 {
@@ -381,7 +382,7 @@ std::vector<TBookEntry> TLibrary::Entries()
     std::vector<TBookEntry> entries;
     try {
         static const std::string sql =
-            std::string(kEntrySelect) + " WHERE b.last_read > 0 OR b.named = 1 ORDER BY b.id, h.head";
+            std::string(kEntrySelect) + " WHERE b.last_read > 0 OR b.named = 1" + kEntryOrder;
         sqlite::TStatement rows = FDatabase.Db().Prepare(sql.c_str());
         while (rows.Step()) {
             TBookEntry entry = EntryFrom(rows);
@@ -398,7 +399,7 @@ std::vector<TBookEntry> TLibrary::Entries()
 std::optional<TBookEntry> TLibrary::Entry(qint64 book)
 {
     try {
-        static const std::string sql = std::string(kEntrySelect) + " WHERE b.id = ? ORDER BY h.head LIMIT 1";
+        static const std::string sql = std::string(kEntrySelect) + " WHERE b.id = ?" + kEntryOrder + " LIMIT 1";
         sqlite::TStatement row = FDatabase.Db().Prepare(sql.c_str());
         row.Bind(1, book);
         if (row.Step()) {

@@ -1,6 +1,7 @@
 #include "sync/SyncLocal.h"
 
 #include <QDateTime>
+#include <unordered_map>
 
 #include "bookmarks/Bookmake.h"
 #include "library/Library.h"
@@ -41,8 +42,11 @@ TSyncLocal::TSyncLocal(TLibrary& library, TFiles files)
     : FLibrary(library)
     , FFiles(std::move(files))
     , FState(TSyncState::Load(FFiles.State))
+    , FWriter(std::make_unique<TBackgroundTask>())
 {
 }
+
+TSyncLocal::~TSyncLocal() = default;
 
 TSyncBook TSyncLocal::LocalRecord(const TBookEntry& entry, const TSyncDevice& device,
                                   const std::optional<TSyncBook>& base) const
@@ -89,6 +93,7 @@ TSyncJob TSyncLocal::Job(const TSyncAccount& account, const TSyncDevice& device,
     if (FState.Account != AccountKey(account)) {
         FState = TSyncState();
         FState.Account = AccountKey(account);
+        FStateChanged = true;
     }
     TSyncJob job{account, device, {}, std::nullopt, !book};
     std::vector<TBookEntry> entries;
@@ -112,46 +117,68 @@ TSyncJob TSyncLocal::Job(const TSyncAccount& account, const TSyncDevice& device,
 TSyncLocal::TApplied TSyncLocal::Apply(const TSyncJob& job, const TSyncOutcome& outcome, std::optional<qint64> held)
 {
     TApplied applied;
+    std::unordered_map<qint64, const TBookToSync*> sent;
+    for (const TBookToSync& book : job.Books) {
+        sent[book.Book] = &book;
+    }
+    // One query for all the books, not one for each: a first round may
+    // bring back thousands.
+    std::unordered_map<qint64, TBookEntry> now;
+    if (!outcome.Books.empty()) {
+        for (TBookEntry& entry : FLibrary.Entries()) {
+            now.emplace(entry.Id, std::move(entry));
+        }
+    }
     for (const TBookSynced& synced : outcome.Books) {
-        const auto sent = std::find_if(job.Books.begin(), job.Books.end(),
-                                       [&](const TBookToSync& b) { return b.Book == synced.Book; });
-        const std::optional<TBookEntry> now = FLibrary.Entry(synced.Book);
-        if (sent == job.Books.end() || !now) {
-            continue;
-        }
-        const TSyncPlace& agreed = synced.Merge.Agreed.Place;
-        bool tookAll = true;
-        if (synced.Merge.Place.TakeRemote) {
-            const bool movedMeanwhile =
-                now->Position != sent->Local.Place.Position || now->LastRead != sent->Local.Place.Time;
-            if (movedMeanwhile) {
-                tookAll = false;
-            } else if (held == synced.Book) {
-                applied.Offers.push_back({synced.Book, agreed});
-                tookAll = false;
-            } else if (FLibrary.MovePlace(synced.Book, agreed.Position, agreed.Percent, agreed.Chapter, agreed.Time)) {
-                applied.Moved.push_back(synced.Book);
-            } else {
-                tookAll = false;
-            }
-        }
-        if (synced.Merge.TakeRemoteTitle) {
-            const TSyncBook& merged = synced.Merge.Agreed;
-            tookAll = tookAll && now->Title == sent->Local.Title && now->Author == sent->Local.Author &&
-                      FLibrary.Rename(synced.Book, merged.Title, merged.Author);
-        }
-        if (synced.Merge.Place.Offer) {
-            applied.Offers.push_back({synced.Book, *synced.Merge.Place.Offer});
-        }
-        if (tookAll) {
-            FState.Books[synced.Merge.Agreed.Key()] = {synced.Merge.Agreed, synced.ETag};
+        const auto was = sent.find(synced.Book);
+        const auto is = now.find(synced.Book);
+        if (was != sent.end() && is != now.end()) {
+            ApplyBook(synced, *was->second, is->second, held, applied);
         }
     }
     if (job.Bookmarks && outcome.Bookmarks) {
         applied.BookmarksChanged = ApplyBookmarks(*job.Bookmarks, *outcome.Bookmarks);
     }
-    SaveState();
+    if (FStateChanged) {
+        SaveState();
+    }
     return applied;
+}
+
+void TSyncLocal::ApplyBook(const TBookSynced& synced, const TBookToSync& sent, const TBookEntry& now,
+                           std::optional<qint64> held, TApplied& applied)
+{
+    const TSyncPlace& agreed = synced.Merge.Agreed.Place;
+    bool tookAll = true;
+    if (synced.Merge.Place.TakeRemote) {
+        const bool movedMeanwhile = now.Position != sent.Local.Place.Position || now.LastRead != sent.Local.Place.Time;
+        if (movedMeanwhile) {
+            tookAll = false;
+        } else if (held == synced.Book) {
+            applied.Offers.push_back({synced.Book, agreed});
+            tookAll = false;
+        } else if (FLibrary.MovePlace(synced.Book, agreed.Position, agreed.Percent, agreed.Chapter, agreed.Time)) {
+            applied.Moved.push_back(synced.Book);
+        } else {
+            tookAll = false;
+        }
+    }
+    if (synced.Merge.TakeRemoteTitle) {
+        const TSyncBook& merged = synced.Merge.Agreed;
+        tookAll = tookAll && now.Title == sent.Local.Title && now.Author == sent.Local.Author &&
+                  FLibrary.Rename(synced.Book, merged.Title, merged.Author);
+    }
+    if (synced.Merge.Place.Offer) {
+        applied.Offers.push_back({synced.Book, *synced.Merge.Place.Offer});
+    }
+    if (!tookAll) {
+        return;
+    }
+    TSyncState::TBookBase& base = FState.Books[synced.Merge.Agreed.Key()];
+    if (!(base.Record == synced.Merge.Agreed) || base.ETag != synced.ETag) {
+        base = {synced.Merge.Agreed, synced.ETag};
+        FStateChanged = true;
+    }
 }
 
 // Bookmark.xml takes the merged list only if it is still what was sent.
@@ -175,7 +202,10 @@ bool TSyncLocal::ApplyBookmarks(const TBookmarksToSync& sent, const TSyncBookmar
             }
             file.Save();
         }
-        FState.Bookmarks = merged;
+        if (FState.Bookmarks != merged) {
+            FState.Bookmarks = merged;
+            FStateChanged = true;
+        }
         return changed;
     } catch (const std::exception& e) {
         qWarning("sync: the bookmarks could not take the other computers' changes: %s", e.what());
@@ -183,13 +213,18 @@ bool TSyncLocal::ApplyBookmarks(const TBookmarksToSync& sent, const TSyncBookmar
     }
 }
 
+// Written off the window's thread: with thousands of books the file takes
+// longer than a frame to make. A newer state waits for the one before.
 void TSyncLocal::SaveState()
 {
-    try {
-        FState.Save(FFiles.State);
-    } catch (const std::exception& e) {
-        // The next round merges as if for the first time where the file
-        // says less than was agreed; nothing is lost.
-        qWarning("sync: %s", e.what());
-    }
+    FStateChanged = false;
+    FWriter->Start([state = FState, file = FFiles.State](const std::atomic<bool>&, const TBackgroundTask::Post&) {
+        try {
+            state.Save(file);
+        } catch (const std::exception& e) {
+            // The next round merges as if for the first time where the file
+            // says less than was agreed; nothing is lost.
+            qWarning("sync: %s", e.what());
+        }
+    });
 }

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QString>
+#include <memory>
 #include <optional>
 #include <vector>
 
+#include "platform/BackgroundTask.h"
 #include "sync/SyncRound.h"
 #include "sync/SyncState.h"
 
@@ -20,6 +22,8 @@ public:
         QString State;     // what was agreed with the server
     };
     TSyncLocal(TLibrary& library, TFiles files);
+    // Waits for the state to be written.
+    ~TSyncLocal();
 
     // Every book read or named with the bookmarks, or only `book`.
     TSyncJob Job(const TSyncAccount& account, const TSyncDevice& device, std::optional<qint64> book = {});
@@ -42,10 +46,14 @@ private:
     TSyncBook LocalRecord(const struct TBookEntry& entry, const TSyncDevice& device,
                           const std::optional<TSyncBook>& base) const;
     std::optional<TBookmarksToSync> LocalBookmarks() const;
+    void ApplyBook(const TBookSynced& synced, const TBookToSync& sent, const struct TBookEntry& now,
+                   std::optional<qint64> held, TApplied& applied);
     bool ApplyBookmarks(const TBookmarksToSync& sent, const TSyncBookmarks& merged);
     void SaveState();
 
     TLibrary& FLibrary;
     TFiles FFiles;
     TSyncState FState;
+    bool FStateChanged = false; // FState says more than its file
+    std::unique_ptr<TBackgroundTask> FWriter;
 };

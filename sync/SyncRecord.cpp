@@ -163,23 +163,33 @@ QString TSyncBook::Key(const TBookIdentity& identity)
 
 namespace syncrecord {
 
+QJsonObject ToJson(const TSyncBook& book)
+{
+    return {{"format", Format},
+            {"head", QString::fromLatin1(book.Identity.Head.toHex())},
+            {"headLength", book.Identity.HeadLength},
+            {"lead", QString::fromLatin1(book.Identity.Lead.toHex())},
+            {"size", book.Size},
+            {"title", book.Title},
+            {"author", book.Author},
+            {"named", book.Named},
+            {"namedTime", book.NamedTime},
+            {"place", PlaceObject(book.Place)}};
+}
+
 QByteArray Write(const TSyncBook& book)
 {
-    return Bytes({{"format", Format},
-                  {"head", QString::fromLatin1(book.Identity.Head.toHex())},
-                  {"headLength", book.Identity.HeadLength},
-                  {"lead", QString::fromLatin1(book.Identity.Lead.toHex())},
-                  {"size", book.Size},
-                  {"title", book.Title},
-                  {"author", book.Author},
-                  {"named", book.Named},
-                  {"namedTime", book.NamedTime},
-                  {"place", PlaceObject(book.Place)}});
+    return Bytes(ToJson(book));
+}
+
+QJsonObject ToJson(const TSyncBookmarks& bookmarks)
+{
+    return {{"format", Format}, {"bookmarks", MarksArray(bookmarks.Live)}, {"deleted", MarksArray(bookmarks.Deleted)}};
 }
 
 QByteArray Write(const TSyncBookmarks& bookmarks)
 {
-    return Bytes({{"format", Format}, {"bookmarks", MarksArray(bookmarks.Live)}, {"deleted", MarksArray(bookmarks.Deleted)}});
+    return Bytes(ToJson(bookmarks));
 }
 
 QByteArray Write(const TSyncDevice& device)
@@ -189,7 +199,11 @@ QByteArray Write(const TSyncDevice& device)
 
 std::optional<TSyncBook> ReadBook(const QByteArray& bytes)
 {
-    const QJsonObject object = ObjectOf(bytes);
+    return BookFrom(ObjectOf(bytes));
+}
+
+std::optional<TSyncBook> BookFrom(const QJsonObject& object)
+{
     if (!OfOurFormat(object)) {
         return std::nullopt;
     }
@@ -216,7 +230,11 @@ std::optional<TSyncBook> ReadBook(const QByteArray& bytes)
 
 std::optional<TSyncBookmarks> ReadBookmarks(const QByteArray& bytes)
 {
-    const QJsonObject object = ObjectOf(bytes);
+    return BookmarksFrom(ObjectOf(bytes));
+}
+
+std::optional<TSyncBookmarks> BookmarksFrom(const QJsonObject& object)
+{
     if (!OfOurFormat(object)) {
         return std::nullopt;
     }

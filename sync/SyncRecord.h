@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QJsonObject>
 #include <QString>
 #include <optional>
 #include <stdexcept>
@@ -75,6 +76,11 @@ namespace syncrecord {
 constexpr int Format = 1;
 
 QByteArray Write(const TSyncBook& book);
+// The same as JSON objects, for files of ours that hold many records.
+QJsonObject ToJson(const TSyncBook& book);
+QJsonObject ToJson(const TSyncBookmarks& bookmarks);
+std::optional<TSyncBook> BookFrom(const QJsonObject& object);
+std::optional<TSyncBookmarks> BookmarksFrom(const QJsonObject& object);
 QByteArray Write(const TSyncBookmarks& bookmarks);
 QByteArray Write(const TSyncDevice& device);
 

@@ -3,22 +3,11 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 #include "platform/AtomicFile.h"
-
-namespace {
-
-QJsonObject ObjectOf(const QByteArray& record)
-{
-    return QJsonDocument::fromJson(record).object();
-}
-
-QByteArray BytesOf(const QJsonValue& value)
-{
-    return QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact);
-}
-
-} // namespace
 
 TSyncState TSyncState::Load(const QString& fileName)
 {
@@ -33,7 +22,7 @@ TSyncState TSyncState::Load(const QString& fileName)
     for (auto it = books.begin(); it != books.end(); ++it) {
         const QJsonObject base = it.value().toObject();
         try {
-            if (std::optional<TSyncBook> record = syncrecord::ReadBook(BytesOf(base.value(QLatin1String("record"))))) {
+            if (std::optional<TSyncBook> record = syncrecord::BookFrom(base.value(QLatin1String("record")).toObject())) {
                 state.Books[it.key()] = {*record, base.value(QLatin1String("etag")).toString().toUtf8()};
             }
         } catch (const TSyncError&) {
@@ -42,7 +31,7 @@ TSyncState TSyncState::Load(const QString& fileName)
     }
     if (root.contains(QLatin1String("bookmarks"))) {
         try {
-            state.Bookmarks = syncrecord::ReadBookmarks(BytesOf(root.value(QLatin1String("bookmarks"))));
+            state.Bookmarks = syncrecord::BookmarksFrom(root.value(QLatin1String("bookmarks")).toObject());
         } catch (const TSyncError&) {
         }
     }
@@ -54,11 +43,26 @@ void TSyncState::Save(const QString& fileName) const
     QJsonObject books;
     for (const auto& [key, base] : Books) {
         books.insert(key, QJsonObject{{"etag", QString::fromUtf8(base.ETag)},
-                                      {"record", ObjectOf(syncrecord::Write(base.Record))}});
+                                      {"record", syncrecord::ToJson(base.Record)}});
     }
     QJsonObject root{{"format", syncrecord::Format}, {"account", Account}, {"books", books}};
     if (Bookmarks) {
-        root.insert(QLatin1String("bookmarks"), ObjectOf(syncrecord::Write(*Bookmarks)));
+        root.insert(QLatin1String("bookmarks"), syncrecord::ToJson(*Bookmarks));
     }
-    platform::writeFileAtomically(fileName, QJsonDocument(root).toJson(QJsonDocument::Compact));
+    // Replaced whole, but not flushed to the disk: a state lost to a power
+    // cut only makes the next sync a first one, which loses nothing, and
+    // the window should not wait on the disk after every round.
+    const QString temporary = fileName + QStringLiteral(".new");
+    QFile file(temporary);
+    const QByteArray bytes = QJsonDocument(root).toJson(QJsonDocument::Compact);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size() || !file.flush()) {
+        file.remove();
+        throw platform::saveError(fileName, file.errorString());
+    }
+    file.close();
+    if (std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(fileName).constData()) != 0) {
+        const QString reason = QString::fromLocal8Bit(std::strerror(errno));
+        QFile::remove(temporary);
+        throw platform::saveError(fileName, reason);
+    }
 }

@@ -57,6 +57,11 @@ TSyncController::TSyncController(TParts parts, QObject* parent)
     // The last round before the window, and the library, go.
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { Finish(); });
     connect(FPasswords, &TPasswordStore::Loaded, this, [this] {
+        // Without a keyring the password went with the last session.
+        if (!FPasswords->Kept() && FPasswords->Password().isEmpty()) {
+            emit Notice(Failure(QStringLiteral("系统密钥环不可用，请在“同步”里再输入一次密码")));
+            return;
+        }
         FPasswordKnown = true;
         SyncNow();
     });
