@@ -127,7 +127,10 @@ void TSyncController::Request(TRequest request)
         return;
     }
     const bool queued = std::any_of(FQueue.begin(), FQueue.end(), [&](const TRequest& r) { return r.Book == request.Book; });
-    if (!queued) {
+    // A book that opens is waited for; it goes before everything else.
+    if (!queued && request.Book) {
+        FQueue.push_front(request);
+    } else if (!queued) {
         FQueue.push_back(request);
     }
     StartNext();

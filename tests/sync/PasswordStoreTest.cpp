@@ -7,34 +7,10 @@
 
 #include "sync/PasswordStore.h"
 #include "tests/support/QtPrinters.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/WaitFor.h"
 
 namespace {
-
-// Sets an environment variable while it lives.
-class TScopedEnv {
-public:
-    TScopedEnv(const char* name, const QByteArray& value)
-        : FName(name)
-        , FHad(qEnvironmentVariableIsSet(name))
-        , FPrevious(qgetenv(name))
-    {
-        qputenv(name, value);
-    }
-    ~TScopedEnv()
-    {
-        if (FHad) {
-            qputenv(FName, FPrevious);
-        } else {
-            qunsetenv(FName);
-        }
-    }
-
-private:
-    const char* FName;
-    bool FHad;
-    QByteArray FPrevious;
-};
 
 void Stop(QProcess& process)
 {
@@ -57,7 +33,7 @@ void Wait(TPasswordStore& store, const char* signal)
 // the store says so.
 TEST(PasswordStore, WithoutAKeyringThePasswordLastsTheSession)
 {
-    const TScopedEnv bus("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus");
+    const ScopedEnv bus = ScopedEnv::NoSessionBus();
     TPasswordStore store(QStringLiteral("mozhou-reader-test"));
     store.Save(QStringLiteral("reader"), QStringLiteral("密码"));
     Wait(store, SIGNAL(Saved()));
@@ -74,7 +50,7 @@ TEST(PasswordStore, TheKeyringKeepsThePasswordForTheNextStart)
     ASSERT_TRUE(bus.waitForStarted(5000));
     ASSERT_TRUE(bus.waitForReadyRead(5000));
     const QByteArray address = bus.readLine().trimmed();
-    const TScopedEnv busAddress("DBUS_SESSION_BUS_ADDRESS", address);
+    const ScopedEnv busAddress("DBUS_SESSION_BUS_ADDRESS", address);
     QProcess keyring;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("HOME"), home.path());

@@ -16,6 +16,7 @@
 #include "sync/widgets/SyncSettingsDialog.h"
 #include "tests/support/DavServer.h"
 #include "tests/support/QtPrinters.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/WaitFor.h"
 #include "tests/sync/SyncComputer.h"
 #include "view/TextView.h"
@@ -90,6 +91,7 @@ public:
 class SyncControllerTest : public ::testing::Test {
 protected:
     void TearDown() override { platform::setMessageBoxHandler({}); }
+    const ScopedEnv NoKeyring = ScopedEnv::NoSessionBus();
     TDavServer Server;
 };
 
