@@ -45,7 +45,8 @@ struct TBenchSync {
             Library.MovePlace(book.Id, int(book.Id * 1000), 10, QStringLiteral("第十章"), 1'700'000'000'000 + book.Id);
         }
         Local = std::make_unique<TSyncLocal>(
-            Library, TSyncLocal::TFiles{Dir.filePath(QStringLiteral("Bookmark.xml")), Dir.filePath(QStringLiteral("SyncState.json"))});
+            Library, TSyncLocal::TFiles{Dir.filePath(QStringLiteral("Bookmark.xml")),
+                                        Dir.filePath(QStringLiteral("SyncState.json"))});
         const TSyncJob job = Local->Job(kAccount, kDevice);
         Local->Apply(job, EveryBookBack(job));
     }
@@ -84,10 +85,14 @@ double Time(const std::function<void()>& work)
 void RegisterAll()
 {
     addTimed("the books to share", [](benchmark::State& state) {
-        runTimed(state, "entries", [](benchmark::State&) { return Time([] { benchmark::DoNotOptimize(Sync().Library.Entries()); }); });
+        runTimed(state, "entries", [](benchmark::State&) {
+            return Time([] { benchmark::DoNotOptimize(Sync().Library.Entries()); });
+        });
     });
     addTimed("shelf query (baseline)", [](benchmark::State& state) {
-        runTimed(state, "shelf", [](benchmark::State&) { return Time([] { benchmark::DoNotOptimize(Sync().Library.Shelf()); }); });
+        runTimed(state, "shelf", [](benchmark::State&) {
+            return Time([] { benchmark::DoNotOptimize(Sync().Library.Shelf()); });
+        });
     });
     addTimed("round start", [](benchmark::State& state) {
         runTimed(state, "job", [](benchmark::State&) {

@@ -205,7 +205,8 @@ void TMainForm::ConnectDisplayEvents()
     // The font dialog offers the text colour too. The theme shown follows
     // the colours even when Config.ini could not be written.
     for (auto [button, choose] : {std::pair{ui.btnDispalyFont, &TDisplay::ChooseFont},
-                                  {ui.btnBackColor, &TDisplay::ChooseBackColor}, {ui.btnFontColor, &TDisplay::ChooseFontColor}}) {
+                                  {ui.btnBackColor, &TDisplay::ChooseBackColor},
+                                  {ui.btnFontColor, &TDisplay::ChooseFontColor}}) {
         connect(button, &QPushButton::clicked, this, [this, choose] {
             const auto follow = qScopeGuard([this] { FollowReadingColors(); });
             (FDisplay.get()->*choose)();

@@ -109,7 +109,8 @@ TSyncJob TSyncLocal::Job(const TSyncAccount& account, const TSyncDevice& device,
         const auto found = FState.Books.find(TSyncBook::Key(entry.Identity));
         const bool known = found != FState.Books.end();
         const std::optional<TSyncBook> base = known ? std::optional(found->second.Record) : std::nullopt;
-        job.Books.push_back({entry.Id, LocalRecord(entry, device, base), base, known ? found->second.ETag : QByteArray()});
+        const QByteArray version = known ? found->second.ETag : QByteArray();
+        job.Books.push_back({entry.Id, LocalRecord(entry, device, base), base, version});
     }
     return job;
 }

@@ -64,16 +64,18 @@ TBookMerge Books(const std::optional<TSyncBook>& base, const TSyncBook& local, c
     if (!remote) {
         return merge;
     }
-    // A title only the other side set, or set later, is taken; a computer
-    // that never named the book has nothing to hold against it.
-    const bool localNamed = base ? !SameTitle(local, *base) : local.Named;
-    const bool remoteNamed = base ? !SameTitle(*remote, *base) : remote->Named;
-    if (remoteNamed && !SameTitle(local, *remote) && (!localNamed || remote->NamedTime > local.NamedTime)) {
+    // Only a title the reader set travels; one each computer made from its
+    // own file name does not, and the server keeps the first it was given.
+    const bool localNamed = local.Named && (!base || !SameTitle(local, *base));
+    const bool remoteNamed = remote->Named && (!base || !SameTitle(*remote, *base));
+    const bool takeRemote =
+        remoteNamed && !SameTitle(local, *remote) && (!localNamed || remote->NamedTime > local.NamedTime);
+    if (takeRemote || !localNamed) {
         merge.Agreed.Title = remote->Title;
         merge.Agreed.Author = remote->Author;
         merge.Agreed.Named = remote->Named;
         merge.Agreed.NamedTime = remote->NamedTime;
-        merge.TakeRemoteTitle = true;
+        merge.TakeRemoteTitle = takeRemote;
     }
     merge.Agreed.Size = std::max(local.Size, remote->Size);
     return merge;

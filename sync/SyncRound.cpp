@@ -26,6 +26,7 @@ bool Changed(const TBookToSync& book)
 // A record this release cannot read is replaced, unless it is of a later
 // release, which is left alone (nothing); garbage counts as no record.
 struct TRemote {
+    bool Exists = false;
     std::optional<TSyncBook> Book;
     QByteArray ETag;
     bool Later = false;
@@ -144,9 +145,10 @@ std::optional<TBookSynced> TSyncRound::SyncBook(const TBookToSync& book, const Q
         CheckCancelled();
         TRemote remote;
         if (attempt == 0 && sameOnServer) {
-            remote = {book.Base, book.BaseETag, false};
+            remote = {true, book.Base, book.BaseETag, false};
         } else if (attempt > 0 || !listedETag || !listedETag->isEmpty()) {
             if (std::optional<TDavFile> got = FClient.Get(file)) {
+                remote.Exists = true;
                 remote.ETag = got->ETag;
                 try {
                     remote.Book = syncrecord::ReadBook(got->Body);
@@ -163,18 +165,19 @@ std::optional<TBookSynced> TSyncRound::SyncBook(const TBookToSync& book, const Q
         if (remote.Book && merge.Agreed == *remote.Book) {
             return TBookSynced{book.Book, std::move(merge), remote.ETag};
         }
-        // A record we could not read but that is there still has a version,
-        // and a file the server gave none for cannot be written safely.
-        if (remote.ETag.isEmpty() && (remote.Book || attempt > 0)) {
+        // A file the server gives no version for cannot be written over
+        // safely, not even one we could not read.
+        if (remote.Exists && remote.ETag.isEmpty()) {
             throw TSyncError(QStringLiteral("服务器不支持安全的写入（没有 ETag）"));
         }
-        if (!remote.Book && remote.ETag.isEmpty()) {
+        if (!remote.Exists) {
             MakeFolders();
         }
         if (BeforeWrite) {
             BeforeWrite(file);
         }
-        const TWebDavClient::TPutResult put = FClient.Put(file, syncrecord::Write(merge.Agreed), WritableVersion(remote.ETag));
+        const TWebDavClient::TPutResult put =
+            FClient.Put(file, syncrecord::Write(merge.Agreed), WritableVersion(remote.ETag));
         if (put.Written) {
             return TBookSynced{book.Book, std::move(merge), put.ETag};
         }

@@ -22,7 +22,8 @@ TSyncState TSyncState::Load(const QString& fileName)
     for (auto it = books.begin(); it != books.end(); ++it) {
         const QJsonObject base = it.value().toObject();
         try {
-            if (std::optional<TSyncBook> record = syncrecord::BookFrom(base.value(QLatin1String("record")).toObject())) {
+            const QJsonObject saved = base.value(QLatin1String("record")).toObject();
+            if (std::optional<TSyncBook> record = syncrecord::BookFrom(saved)) {
                 state.Books[it.key()] = {*record, base.value(QLatin1String("etag")).toString().toUtf8()};
             }
         } catch (const TSyncError&) {

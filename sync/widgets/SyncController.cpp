@@ -47,6 +47,14 @@ TSyncController::TSyncController(TParts parts, QObject* parent)
     , FPasswords(new TPasswordStore(QStringLiteral("mozhou-reader"), this))
     , FTimer(new QTimer(this))
 {
+    // A device id made just now must be the same at the next start.
+    if (FSettings.Ready()) {
+        try {
+            FSettings.Save(FParts.SettingsFile);
+        } catch (const std::exception& e) {
+            qWarning("sync: %s", e.what());
+        }
+    }
     FTimer->setInterval(kInterval);
     connect(FTimer, &QTimer::timeout, this, &TSyncController::SyncNow);
     FTimer->start();
@@ -126,7 +134,8 @@ void TSyncController::Request(TRequest request)
     if (!Ready()) {
         return;
     }
-    const bool queued = std::any_of(FQueue.begin(), FQueue.end(), [&](const TRequest& r) { return r.Book == request.Book; });
+    const bool queued =
+        std::any_of(FQueue.begin(), FQueue.end(), [&](const TRequest& r) { return r.Book == request.Book; });
     // A book that opens is waited for; it goes before everything else.
     if (!queued && request.Book) {
         FQueue.push_front(request);
@@ -217,7 +226,7 @@ void TSyncController::Finished(const TSyncJob& job, const TSyncOutcome& outcome)
     }
     emit Notice(outcome.Error ? Failure(*outcome.Error) : QString());
     if (FDialog) {
-        FDialog->SetStatus(outcome.Error ? Failure(*outcome.Error) : QStringLiteral("已同步"));
+        FDialog->SetStatus(DialogStatus(outcome.Error ? Failure(*outcome.Error) : QStringLiteral("已同步")));
     }
     emit Synced(outcome.Error.value_or(QString()));
     StartNext();
@@ -276,20 +285,30 @@ void TSyncController::ShowSettings()
         TSyncSettings settings = values.Settings;
         settings.Enabled = true;
         Configure(settings, values.Password);
-        FDialog->SetStatus(QStringLiteral("正在同步…"));
+        FDialog->SetStatus(DialogStatus(QStringLiteral("正在同步…")));
         SyncNow();
     });
-    connect(FPasswords, &TPasswordStore::Saved, &dialog, [this] {
-        if (!FPasswords->Kept()) {
-            FDialog->SetStatus(QStringLiteral("系统密钥环不可用：密码只保存到阅读器关闭"));
-        }
-    });
+    connect(FPasswords, &TPasswordStore::Saved, &dialog, [this] { FDialog->SetStatus(DialogStatus(QString())); });
     if (platform::runModal(&dialog) == QDialog::Accepted) {
         const TSyncSettingsDialog::TValues values = dialog.Values();
         Configure(values.Settings, values.Password);
         SyncNow();
     }
     FDialog = nullptr;
+}
+
+// What 设置 says under its fields: the last round, and that the password
+// will not outlast the reader where no keyring keeps it.
+QString TSyncController::DialogStatus(const QString& round) const
+{
+    QStringList lines;
+    if (!round.isEmpty()) {
+        lines << round;
+    }
+    if (!FPasswords->Kept()) {
+        lines << QStringLiteral("系统密钥环不可用：密码只保存到阅读器关闭");
+    }
+    return lines.join(QLatin1Char('\n'));
 }
 
 void TSyncController::Finish(int limitMs)
@@ -311,7 +330,6 @@ void TSyncController::Finish(int limitMs)
     auto cancel = std::make_shared<std::atomic<bool>>(false);
     auto outcome = std::async(std::launch::async, [job, client, cancel] {
         TSyncRound round(*client, *cancel);
-        round.WeakETagPauseMs = 0; // no time to wait a write out now
         return round.Run(job);
     });
     if (outcome.wait_for(std::chrono::milliseconds(limitMs)) != std::future_status::ready) {

@@ -89,6 +89,7 @@ private:
     void GoTo(qint64 book);
     void Offer(const TSyncLocal::TOffer& offer);
     TSyncAccount Account() const;
+    QString DialogStatus(const QString& round) const;
     bool Ready() const;
 
     TParts FParts;

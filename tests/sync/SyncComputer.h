@@ -42,7 +42,8 @@ public:
         file.close();
         Library = std::make_unique<TLibrary>(Dir.filePath(QStringLiteral("Library.db")));
         Local = std::make_unique<TSyncLocal>(
-            *Library, TSyncLocal::TFiles{Dir.filePath(QStringLiteral("Bookmark.xml")), Dir.filePath(QStringLiteral("Sync.json"))});
+            *Library, TSyncLocal::TFiles{Dir.filePath(QStringLiteral("Bookmark.xml")),
+                                         Dir.filePath(QStringLiteral("Sync.json"))});
     }
 
     // The reader reached `position` at `time`.

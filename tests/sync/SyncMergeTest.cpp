@@ -79,6 +79,15 @@ TEST(SyncMerge, TitlesSetOnOneSideOrLaterWin)
     merge = syncmerge::Books(base, local, remote, kHere);
     EXPECT_FALSE(merge.TakeRemoteTitle);
     EXPECT_EQ(merge.Agreed.Title, local.Title);
+
+    // Titles made from two file names are nobody's choice: neither travels.
+    TSyncBook fromName;
+    fromName.Title = QStringLiteral("guimi (1)");
+    merge = syncmerge::Books(std::nullopt, fromName, base, kHere);
+    EXPECT_FALSE(merge.TakeRemoteTitle);
+    EXPECT_EQ(merge.Agreed.Title, base.Title);
+    merge = syncmerge::Books(base, base, fromName, kHere);
+    EXPECT_FALSE(merge.TakeRemoteTitle);
 }
 
 TEST(SyncMerge, BookmarksMergeAsASetAndDeletionsStay)

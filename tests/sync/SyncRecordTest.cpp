@@ -73,7 +73,8 @@ TEST(SyncRecord, AListingGivesTheFilesWithTheirVersions)
     const std::map<QString, QByteArray> files = DavListing(listing);
     ASSERT_EQ(files.size(), 1u);
     EXPECT_EQ(files.at(QStringLiteral("ab c.json")), QByteArray("\"1-2-3\""));
-    for (const QByteArray& bad : {QByteArray("not xml"), QByteArray("<a/>"), QByteArray("<D:multistatus xmlns:D=\"DAV:\">")}) {
+    for (const QByteArray& bad :
+         {QByteArray("not xml"), QByteArray("<a/>"), QByteArray("<D:multistatus xmlns:D=\"DAV:\">")}) {
         EXPECT_THROW(DavListing(bad), TSyncError);
     }
 }

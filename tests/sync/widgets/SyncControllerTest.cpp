@@ -44,7 +44,8 @@ public:
         Places = new TPlaceController(&Library, View, [this] { return TPlaceController::TProgress{Percent(), {}}; },
                                       &Window);
         Sync = new TSyncController({&Window, &Button, &Library, Places, View, [](int source) { return source; },
-                                    Dir.filePath("Sync.ini"), Dir.filePath("SyncState.json"), Dir.filePath("Bookmark.xml")},
+                                    Dir.filePath("Sync.ini"), Dir.filePath("SyncState.json"),
+                                    Dir.filePath("Bookmark.xml")},
                                    &Window);
         TSyncSettings settings = TSyncSettings::Load(Dir.filePath("Sync.ini"));
         settings.Enabled = true;
