@@ -419,20 +419,6 @@ bool TLibrary::MovePlace(qint64 book, int position, double percent, const QStrin
                   });
 }
 
-std::optional<qint64> TLibrary::BookOf(const TBookIdentity& identity)
-{
-    try {
-        const auto row = FStatements.Get("SELECT book FROM heads WHERE head_length = ? AND head = ?");
-        row->Bind(1, identity.HeadLength).Bind(2, identity.Head);
-        if (row->Step()) {
-            return row->Int64(0);
-        }
-    } catch (const sqlite::TError& e) {
-        Warn("a book could not be looked up", e);
-    }
-    return std::nullopt;
-}
-
 void TLibrary::SetAutoCheckpoint(bool on)
 {
     // SQLite's own default: a checkpoint once the log passes a thousand pages.

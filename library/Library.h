@@ -86,8 +86,6 @@ public:
     // The place reached on another computer, without touching what this
     // one chose for the book (encoding, chapter rule, look).
     bool MovePlace(qint64 book, int position, double percent, const QString& chapter, qint64 lastRead);
-    // The book whose head another computer saw, as Find matches a file.
-    std::optional<qint64> BookOf(const TBookIdentity& identity);
 
 private:
     struct TResolved {

@@ -49,7 +49,7 @@ TSyncLocal::TSyncLocal(TLibrary& library, TFiles files)
 TSyncLocal::~TSyncLocal() = default;
 
 TSyncBook TSyncLocal::LocalRecord(const TBookEntry& entry, const TSyncDevice& device,
-                                  const std::optional<TSyncBook>& base) const
+                                  const std::optional<TSyncBook>& base)
 {
     TSyncBook book;
     book.Identity = entry.Identity;
@@ -58,13 +58,23 @@ TSyncBook TSyncLocal::LocalRecord(const TBookEntry& entry, const TSyncDevice& de
     book.Author = entry.Author;
     book.Named = entry.Named;
     const bool sameTitle = base && base->Title == entry.Title && base->Author == entry.Author;
-    book.NamedTime = sameTitle ? base->NamedTime : (entry.Named ? QDateTime::currentMSecsSinceEpoch() : 0);
+    if (sameTitle) {
+        book.NamedTime = base->NamedTime;
+    } else if (entry.Named) {
+        std::pair<QString, qint64>& seen = FNamedSeen[book.Key()];
+        const QString named = entry.Title + QLatin1Char('\n') + entry.Author;
+        if (seen.first != named) {
+            seen = {named, QDateTime::currentMSecsSinceEpoch()};
+        }
+        book.NamedTime = seen.second;
+    }
     // A place taken from another computer keeps its name until this one
     // moves on from it.
     if (base && base->Place.Position == entry.Position && base->Place.Time == entry.LastRead) {
         book.Place = base->Place;
     } else {
-        book.Place = {entry.Position, entry.Percent, entry.Chapter, entry.LastRead, device.Id, device.Name};
+        book.Place = {entry.Position, entry.Percent, entry.Chapter.left(syncrecord::MaxChapter), entry.LastRead,
+                      device.Id, device.Name};
     }
     return book;
 }
@@ -115,7 +125,8 @@ TSyncJob TSyncLocal::Job(const TSyncAccount& account, const TSyncDevice& device,
     return job;
 }
 
-TSyncLocal::TApplied TSyncLocal::Apply(const TSyncJob& job, const TSyncOutcome& outcome, std::optional<qint64> held)
+TSyncLocal::TApplied TSyncLocal::Apply(const TSyncJob& job, const TSyncOutcome& outcome, std::optional<qint64> held,
+                                       bool bookmarksHeld)
 {
     TApplied applied;
     std::unordered_map<qint64, const TBookToSync*> sent;
@@ -137,7 +148,7 @@ TSyncLocal::TApplied TSyncLocal::Apply(const TSyncJob& job, const TSyncOutcome& 
             ApplyBook(synced, *was->second, is->second, held, applied);
         }
     }
-    if (job.Bookmarks && outcome.Bookmarks) {
+    if (job.Bookmarks && outcome.Bookmarks && !bookmarksHeld) {
         applied.BookmarksChanged = ApplyBookmarks(*job.Bookmarks, *outcome.Bookmarks);
     }
     if (FStateChanged) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -39,12 +40,15 @@ public:
         bool BookmarksChanged = false;
     };
     // `held`: a book on show, whose place is not moved under the reader;
-    // another computer's place for it is offered instead.
-    TApplied Apply(const TSyncJob& job, const TSyncOutcome& outcome, std::optional<qint64> held = {});
+    // another computer's place for it is offered instead. `bookmarksHeld`:
+    // a bookmark dialog is open and will save the list it read, so the
+    // bookmarks wait for the next round.
+    TApplied Apply(const TSyncJob& job, const TSyncOutcome& outcome, std::optional<qint64> held = {},
+                   bool bookmarksHeld = false);
 
 private:
     TSyncBook LocalRecord(const struct TBookEntry& entry, const TSyncDevice& device,
-                          const std::optional<TSyncBook>& base) const;
+                          const std::optional<TSyncBook>& base);
     std::optional<TBookmarksToSync> LocalBookmarks() const;
     void ApplyBook(const TBookSynced& synced, const TBookToSync& sent, const struct TBookEntry& now,
                    std::optional<qint64> held, TApplied& applied);
@@ -56,4 +60,7 @@ private:
     TSyncState FState;
     bool FStateChanged = false; // FState says more than its file
     std::unique_ptr<TBackgroundTask> FWriter;
+    // When each title the reader set was first seen, by record key: the
+    // library keeps no time for a rename.
+    std::map<QString, std::pair<QString, qint64>> FNamedSeen;
 };

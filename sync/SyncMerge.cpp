@@ -89,15 +89,17 @@ TSyncBookmarks Bookmarks(const std::optional<TSyncBookmarks>& base, const std::v
         return (Contains(agreed, mark) && !Contains(remote.Live, mark)) ||
                (Contains(remote.Deleted, mark) && (!base || Contains(agreed, mark)));
     };
+    // The server's order first, so that two computers holding the same
+    // marks in another order do not rewrite it in turn.
     TSyncBookmarks merged;
-    for (const TSyncBookmark& mark : local) {
-        if (!deletedRemotely(mark) && !Contains(merged.Live, mark)) {
-            merged.Live.push_back(mark);
-        }
-    }
     for (const TSyncBookmark& mark : remote.Live) {
         const bool deletedHere = Contains(agreed, mark) && !Contains(local, mark);
         if (!deletedHere && !Contains(merged.Live, mark)) {
+            merged.Live.push_back(mark);
+        }
+    }
+    for (const TSyncBookmark& mark : local) {
+        if (!deletedRemotely(mark) && !Contains(merged.Live, mark)) {
             merged.Live.push_back(mark);
         }
     }
@@ -117,6 +119,15 @@ TSyncBookmarks Bookmarks(const std::optional<TSyncBookmarks>& base, const std::v
         merged.Deleted.resize(kMaxDeletionMarks);
     }
     return merged;
+}
+
+bool SameBookmarks(const TSyncBookmarks& a, const TSyncBookmarks& b)
+{
+    auto sameSet = [](const std::vector<TSyncBookmark>& x, const std::vector<TSyncBookmark>& y) {
+        return x.size() == y.size() &&
+               std::all_of(x.begin(), x.end(), [&](const TSyncBookmark& mark) { return Contains(y, mark); });
+    };
+    return sameSet(a.Live, b.Live) && sameSet(a.Deleted, b.Deleted);
 }
 
 } // namespace syncmerge

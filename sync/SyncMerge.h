@@ -37,9 +37,12 @@ TBookMerge Books(const std::optional<TSyncBook>& base, const TSyncBook& local, c
 // The bookmarks as a set of (title, position): added on either side, they
 // stay; deleted on either side, they go and leave a mark. `base` is nothing
 // before this computer's first sync: then a bookmark it has that the other
-// side deleted goes too. The order is this computer's, with the other's
-// new ones after.
+// side deleted goes too. The order is the other side's, with this
+// computer's new ones after.
 TSyncBookmarks Bookmarks(const std::optional<TSyncBookmarks>& base, const std::vector<TSyncBookmark>& local,
                          const TSyncBookmarks& remote, qint64 now);
+
+// The same marks and the same deletions, whatever their order and times.
+bool SameBookmarks(const TSyncBookmarks& a, const TSyncBookmarks& b);
 
 } // namespace syncmerge

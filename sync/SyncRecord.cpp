@@ -11,7 +11,12 @@ namespace {
 // Far above any real record; a server that sends more is not answering
 // with ours.
 constexpr qsizetype kMaxRecordBytes = 4 * 1024 * 1024;
-constexpr qsizetype kMaxText = 1000;
+// Above anything the reader lets be typed (a line edit takes 32,767) or
+// cuts a chapter title to: a record this release writes, it can read.
+constexpr qsizetype kMaxText = 65536;
+// No text the reader can hold has more characters; far enough from the
+// top of an int that positions can be mapped without overflowing.
+constexpr qint64 kMaxPosition = qint64(1) << 30;
 constexpr qsizetype kMaxBookmarks = 20000;
 // Numbers beyond this lose digits in a JSON double.
 constexpr double kMaxExact = 9007199254740992.0;
@@ -92,7 +97,7 @@ QJsonObject PlaceObject(const TSyncPlace& place)
 TSyncPlace PlaceFrom(const QJsonObject& object)
 {
     TSyncPlace place;
-    place.Position = static_cast<int>(Integer(object, "position", 0, INT32_MAX));
+    place.Position = static_cast<int>(Integer(object, "position", 0, kMaxPosition));
     const QJsonValue percent = object.value(QLatin1String("percent"));
     if (!percent.isDouble() || !(percent.toDouble() >= 0 && percent.toDouble() <= 100)) {
         Unreadable();

@@ -74,6 +74,8 @@ struct TSyncDevice {
 namespace syncrecord {
 
 constexpr int Format = 1;
+// A chapter title is only shown; it is cut to this.
+constexpr qsizetype MaxChapter = 1000;
 
 QByteArray Write(const TSyncBook& book);
 // The same as JSON objects, for files of ours that hold many records.

@@ -16,11 +16,17 @@ QString BookFile(const QString& key)
     throw TSyncError(QStringLiteral("服务器上的记录一直在被别的设备改写"));
 }
 
-// What this computer would change in the record the server holds.
+// What this computer would change in the record the server holds; a
+// title made from this computer's file name is not its to change.
 bool Changed(const TBookToSync& book)
 {
-    return !book.Base || !(book.Local.Place == book.Base->Place) || book.Local.Title != book.Base->Title ||
-           book.Local.Author != book.Base->Author || book.Local.Named != book.Base->Named;
+    if (!book.Base) {
+        return true;
+    }
+    const TSyncBook& local = book.Local;
+    const TSyncBook& base = *book.Base;
+    const bool renamed = local.Named && (local.Title != base.Title || local.Author != base.Author);
+    return !(local.Place == base.Place) || local.Named != base.Named || renamed;
 }
 
 // A record this release cannot read is replaced, unless it is of a later
@@ -47,18 +53,24 @@ void TSyncRound::CheckCancelled() const
     }
 }
 
-void TSyncRound::Pause(int attempt) const
+void TSyncRound::Pause(int lost) const
 {
-    Sleep(RetryPauseMs * (attempt + 1));
+    Sleep(RetryPauseMs * lost);
 }
 
-QByteArray TSyncRound::WritableVersion(const QByteArray& etag) const
+// A weak ETag never matches If-Match, and may stand for two versions
+// written within the same second: the file is read again once it is
+// strong. True when the caller must read again.
+bool TSyncRound::WaitedOutWeak(const QByteArray& etag, int& waits) const
 {
     if (!etag.startsWith("W/")) {
-        return etag;
+        return false;
+    }
+    if (++waits > kWeakWaits) {
+        throw TSyncError(QStringLiteral("服务器只给出弱 ETag，无法安全写入"));
     }
     Sleep(WeakETagPauseMs);
-    return etag.mid(2);
+    return true;
 }
 
 void TSyncRound::Sleep(int ms) const
@@ -141,12 +153,16 @@ std::optional<TBookSynced> TSyncRound::SyncBook(const TBookToSync& book, const Q
         return std::nullopt;
     }
     const QString file = BookFile(book.Local.Key());
-    for (int attempt = 0; attempt < Tries; ++attempt) {
+    // Until the first write, what the listing showed stands for the file.
+    bool listingStands = true;
+    int lost = 0;
+    int weakWaits = 0;
+    while (true) {
         CheckCancelled();
         TRemote remote;
-        if (attempt == 0 && sameOnServer) {
+        if (listingStands && sameOnServer) {
             remote = {true, book.Base, book.BaseETag, false};
-        } else if (attempt > 0 || !listedETag || !listedETag->isEmpty()) {
+        } else if (!listingStands || !listedETag || !listedETag->isEmpty()) {
             if (std::optional<TDavFile> got = FClient.Get(file)) {
                 remote.Exists = true;
                 remote.ETag = got->ETag;
@@ -170,48 +186,63 @@ std::optional<TBookSynced> TSyncRound::SyncBook(const TBookToSync& book, const Q
         if (remote.Exists && remote.ETag.isEmpty()) {
             throw TSyncError(QStringLiteral("服务器不支持安全的写入（没有 ETag）"));
         }
+        listingStands = false;
+        if (WaitedOutWeak(remote.ETag, weakWaits)) {
+            continue;
+        }
         if (!remote.Exists) {
             MakeFolders();
         }
         if (BeforeWrite) {
             BeforeWrite(file);
         }
-        const TWebDavClient::TPutResult put =
-            FClient.Put(file, syncrecord::Write(merge.Agreed), WritableVersion(remote.ETag));
+        const TWebDavClient::TPutResult put = FClient.Put(file, syncrecord::Write(merge.Agreed), remote.ETag);
         if (put.Written) {
             return TBookSynced{book.Book, std::move(merge), put.ETag};
         }
-        Pause(attempt);
+        if (++lost == Tries) {
+            LostEveryRace();
+        }
+        Pause(lost);
     }
-    LostEveryRace();
 }
 
+// Bookmarks the server holds but this release cannot read are taken as
+// they were last agreed: none of them counts as deleted over there.
 TSyncBookmarks TSyncRound::SyncBookmarks(const TBookmarksToSync& bookmarks, qint64 now)
 {
-    for (int attempt = 0; attempt < Tries; ++attempt) {
+    int lost = 0;
+    int weakWaits = 0;
+    while (true) {
         CheckCancelled();
         TSyncBookmarks remote;
         QByteArray version;
+        bool readable = true;
         if (std::optional<TDavFile> got = FClient.Get(syncpaths::Bookmarks)) {
             version = got->ETag;
             if (version.isEmpty()) {
                 throw TSyncError(QStringLiteral("服务器不支持安全的写入（没有 ETag）"));
             }
+            std::optional<TSyncBookmarks> read;
             bool later = false;
             try {
-                std::optional<TSyncBookmarks> read = syncrecord::ReadBookmarks(got->Body);
+                read = syncrecord::ReadBookmarks(got->Body);
                 later = !read;
-                remote = read.value_or(TSyncBookmarks());
             } catch (const TSyncError&) {
                 qWarning("sync: the unreadable bookmarks on the server are replaced");
             }
             if (later) {
                 throw TSyncError(QStringLiteral("服务器上的书签来自更新版本的阅读器"));
             }
+            readable = read.has_value();
+            remote = read ? *read : bookmarks.Base.value_or(TSyncBookmarks());
         }
         TSyncBookmarks merged = syncmerge::Bookmarks(bookmarks.Base, bookmarks.Local, remote, now);
-        if (!version.isEmpty() && merged == remote) {
-            return merged;
+        if (!version.isEmpty() && readable && syncmerge::SameBookmarks(merged, remote)) {
+            return remote;
+        }
+        if (WaitedOutWeak(version, weakWaits)) {
+            continue;
         }
         if (version.isEmpty()) {
             MakeFolders();
@@ -219,10 +250,12 @@ TSyncBookmarks TSyncRound::SyncBookmarks(const TBookmarksToSync& bookmarks, qint
         if (BeforeWrite) {
             BeforeWrite(syncpaths::Bookmarks);
         }
-        if (FClient.Put(syncpaths::Bookmarks, syncrecord::Write(merged), WritableVersion(version)).Written) {
+        if (FClient.Put(syncpaths::Bookmarks, syncrecord::Write(merged), version).Written) {
             return merged;
         }
-        Pause(attempt);
+        if (++lost == Tries) {
+            LostEveryRace();
+        }
+        Pause(lost);
     }
-    LostEveryRace();
 }

@@ -70,8 +70,9 @@ public:
     int RetryPauseMs = 400;
     int Tries = 6;
     // A weak ETag never matches If-Match. Apache gives one for a second
-    // after a write, then the same one strong.
+    // after a write, then a strong one.
     int WeakETagPauseMs = 1100;
+    static constexpr int kWeakWaits = 3;
     // Called before each record is written, with its name: where a test
     // lets another computer write first.
     std::function<void(const QString&)> BeforeWrite;
@@ -82,10 +83,9 @@ private:
     std::optional<TBookSynced> SyncBook(const TBookToSync& book, const QString& device,
                                         const std::optional<QByteArray>& listedETag);
     TSyncBookmarks SyncBookmarks(const TBookmarksToSync& bookmarks, qint64 now);
-    void Pause(int attempt) const;
+    void Pause(int lost) const;
     void Sleep(int ms) const;
-    // The version to write over: a weak ETag waited out and made strong.
-    QByteArray WritableVersion(const QByteArray& etag) const;
+    bool WaitedOutWeak(const QByteArray& etag, int& waits) const;
     void CheckCancelled() const;
 
     TWebDavClient& FClient;

@@ -175,12 +175,14 @@ bool TSyncController::Launch(const TSyncJob& job, int timeoutMs)
     }
     FClient->SetTimeouts(std::min(timeoutMs, 5000), timeoutMs);
     FCancel = std::make_shared<std::atomic<bool>>(false);
-    FWorker = std::thread([this, job, client = FClient, cancel = FCancel] {
+    const quint64 number = ++FRound;
+    FWorker = std::thread([this, job, number, client = FClient, cancel = FCancel] {
         TSyncRound round(*client, *cancel);
         TSyncOutcome outcome = round.Run(job);
         if (!*cancel) {
             QMetaObject::invokeMethod(
-                this, [this, job, outcome = std::move(outcome)] { Finished(job, outcome); }, Qt::QueuedConnection);
+                this, [this, job, number, outcome = std::move(outcome)] { Finished(number, job, outcome); },
+                Qt::QueuedConnection);
         }
     });
     return true;
@@ -188,6 +190,8 @@ bool TSyncController::Launch(const TSyncJob& job, int timeoutMs)
 
 void TSyncController::CancelRound()
 {
+    // What it may have posted already is dropped when it arrives.
+    ++FRound;
     if (FWorker.joinable()) {
         *FCancel = true;
         FClient->Cancel();
@@ -201,8 +205,11 @@ std::optional<qint64> TSyncController::ShownBook() const
     return shown.isEmpty() ? std::nullopt : FParts.Library->BookId(shown);
 }
 
-void TSyncController::Finished(const TSyncJob& job, const TSyncOutcome& outcome)
+void TSyncController::Finished(quint64 number, const TSyncJob& job, const TSyncOutcome& outcome)
 {
+    if (number != FRound) {
+        return;
+    }
     if (FWorker.joinable()) {
         FWorker.join();
     }
@@ -212,7 +219,8 @@ void TSyncController::Finished(const TSyncJob& job, const TSyncOutcome& outcome)
     // where another computer left it; later, a move is the reader's call.
     const bool untouched = shown && FOpened.Book == shown && FOpened.Clock.isValid() &&
                            FOpened.Clock.elapsed() < OpenGraceMs && FParts.View->topPosition() == FOpened.Top;
-    const TSyncLocal::TApplied applied = FLocal->Apply(job, outcome, untouched ? std::nullopt : shown);
+    const TSyncLocal::TApplied applied =
+        FLocal->Apply(job, outcome, untouched ? std::nullopt : shown, platform::modalOpen());
     if (shown && std::find(applied.Moved.begin(), applied.Moved.end(), *shown) != applied.Moved.end()) {
         GoTo(*shown);
     }

@@ -83,7 +83,8 @@ private:
     bool Launch(const TSyncJob& job, int timeoutMs);
     void CancelRound();
     void StartNext();
-    void Finished(const TSyncJob& job, const TSyncOutcome& outcome);
+    // `number` tells a round cancelled since (its results are dropped).
+    void Finished(quint64 number, const TSyncJob& job, const TSyncOutcome& outcome);
     void BookOpened();
     std::optional<qint64> ShownBook() const;
     void GoTo(qint64 book);
@@ -102,6 +103,7 @@ private:
     std::thread FWorker;
     std::shared_ptr<std::atomic<bool>> FCancel;
     std::shared_ptr<TWebDavClient> FClient;
+    quint64 FRound = 0; // the round under way, or the last
     struct TOpened {
         std::optional<qint64> Book;
         int Top = 0;

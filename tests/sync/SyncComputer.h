@@ -67,7 +67,8 @@ public:
 
     // One round of everything, or of the book on show alone.
     TSyncLocal::TApplied Sync(const QString& url, std::optional<qint64> held = {}, bool onlyTheBook = false,
-                              TSyncOutcome* result = nullptr, std::function<void(TSyncRound&)> setUp = {})
+                              TSyncOutcome* result = nullptr, std::function<void(TSyncRound&)> setUp = {},
+                              bool bookmarkDialogOpen = false)
     {
         const TSyncJob job = Local->Job(Account(url), Device, onlyTheBook ? std::optional(Id()) : std::nullopt);
         TWebDavClient client(job.Account);
@@ -83,7 +84,7 @@ public:
             *result = outcome;
         }
         Error = outcome.Error.value_or(QString());
-        return Local->Apply(job, outcome, held);
+        return Local->Apply(job, outcome, held, bookmarkDialogOpen);
     }
 
     QStringList Bookmarks()

@@ -96,6 +96,21 @@ TEST(SyncFaults, AnUnreadableRecordIsReplacedAndOneOfALaterReleaseLeftAlone)
     EXPECT_EQ(home.Error, QString());
     EXPECT_EQ(syncrecord::ReadBook(read())->Place.Position, 20'000);
 
+    // Unreadable bookmarks on the server take nobody's bookmarks away.
+    home.SetBookmarks({QStringLiteral("甲"), QStringLiteral("乙")});
+    home.Sync(real.Url());
+    QFile marks(real.Path(QStringLiteral("dav/mozhou-reader/bookmarks.json")));
+    ASSERT_TRUE(marks.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    marks.write("{\"format\": 1, \"bookmarks\": [{\"title\": 5}]}");
+    marks.close();
+    home.SetBookmarks({QStringLiteral("甲"), QStringLiteral("乙"), QStringLiteral("丙")});
+    home.Sync(real.Url());
+    EXPECT_EQ(home.Error, QString());
+    EXPECT_EQ(home.Bookmarks(), (QStringList{QStringLiteral("甲"), QStringLiteral("乙"), QStringLiteral("丙")}));
+    ASSERT_TRUE(marks.open(QIODevice::ReadOnly));
+    EXPECT_EQ(syncrecord::ReadBookmarks(marks.readAll())->Live.size(), 3u);
+    marks.close();
+
     const QByteArray later = "{\"format\": 7, \"something\": \"new\"}";
     put(later);
     home.Read(30'000, 3'000);

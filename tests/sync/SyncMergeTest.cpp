@@ -107,7 +107,7 @@ TEST(SyncMerge, BookmarksMergeAsASetAndDeletionsStay)
 
     // Added on both sides, deleted on both sides.
     TSyncBookmarks merged = syncmerge::Bookmarks(base, {a, c}, TSyncBookmarks{{b, d}, {}}, 99);
-    EXPECT_EQ(titles(merged.Live), QStringLiteral("丙,丁"));
+    EXPECT_EQ(titles(merged.Live), QStringLiteral("丁,丙"));
     EXPECT_EQ(titles(merged.Deleted), QStringLiteral("甲,乙"));
 
     // A computer that still holds a deleted one does not bring it back.
@@ -116,7 +116,10 @@ TEST(SyncMerge, BookmarksMergeAsASetAndDeletionsStay)
     EXPECT_EQ(titles(merged.Live), QStringLiteral("丙"));
     // Nor does one that never synced before.
     merged = syncmerge::Bookmarks(std::nullopt, {a, d}, server, 99);
-    EXPECT_EQ(titles(merged.Live), QStringLiteral("丁,丙"));
+    EXPECT_EQ(titles(merged.Live), QStringLiteral("丙,丁"));
+    // The same marks in another order are nothing to write.
+    EXPECT_TRUE(syncmerge::SameBookmarks(TSyncBookmarks{{c, d}, {a}}, TSyncBookmarks{{d, c}, {{a.Title, a.Pos, 7}}}));
+    EXPECT_FALSE(syncmerge::SameBookmarks(TSyncBookmarks{{c, d}, {}}, TSyncBookmarks{{c}, {d}}));
     // Added again after it was deleted, it is back, and its mark goes.
     merged = syncmerge::Bookmarks(TSyncBookmarks{{c}, {}}, {c, a}, server, 99);
     EXPECT_EQ(titles(merged.Live), QStringLiteral("丙,甲"));

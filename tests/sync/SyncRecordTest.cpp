@@ -27,7 +27,9 @@ TEST(SyncRecord, BooksAndBookmarksComeBackAsWritten)
 {
     const TSyncBook book = SampleBook();
     EXPECT_EQ(syncrecord::ReadBook(syncrecord::Write(book)), book);
-    const TSyncBookmarks marks{{{QStringLiteral("第一处"), QStringLiteral("-12"), 5}}, {{"x", "7", 9}}};
+    // A bookmark named after a long selection, as the add dialog allows.
+    const TSyncBookmarks marks{{{QStringLiteral("第一处"), QStringLiteral("-12"), 5}, {QString(32767, u'长'), "1", 6}},
+                               {{"x", "7", 9}}};
     EXPECT_EQ(syncrecord::ReadBookmarks(syncrecord::Write(marks)), marks);
     EXPECT_EQ(book.Key().size(), 40);
 }
@@ -50,7 +52,7 @@ TEST(SyncRecord, ALaterFormatIsLeftAloneAndGarbageIsRefused)
         QByteArray(good).replace("\"named\": true", "\"named\": 1"),
         QByteArray(good).replace("\"headLength\": 65536", "\"headLength\": 99999999"),
         QByteArray(good).replace("0101010101", "zz01010101"),
-        QByteArray(good).replace("\"title\": \"诡秘之主\"", "\"title\": \"" + QByteArray(2000, 'a') + "\""),
+        QByteArray(good).replace("\"title\": \"诡秘之主\"", "\"title\": \"" + QByteArray(70000, 'a') + "\""),
     };
     for (const QByteArray& bytes : garbage) {
         SCOPED_TRACE(bytes.left(80).toStdString());

@@ -118,7 +118,7 @@ TEST_F(SyncServer, BookmarksAddedAndDeletedOnBothSides)
     Home.Sync(Url);
     EXPECT_TRUE(Laptop.Sync(Url).BookmarksChanged);
     Home.Sync(Url);
-    EXPECT_EQ(Laptop.Bookmarks(), (QStringList{QStringLiteral("丁丁"), QStringLiteral("丙")}));
+    EXPECT_EQ(Laptop.Bookmarks(), (QStringList{QStringLiteral("丙"), QStringLiteral("丁丁")}));
     EXPECT_EQ(Home.Bookmarks(), (QStringList{QStringLiteral("丙"), QStringLiteral("丁丁")}));
 
     // A third computer with an old copy of a deleted one does not bring it back.
@@ -128,6 +128,24 @@ TEST_F(SyncServer, BookmarksAddedAndDeletedOnBothSides)
     QStringList kept = office.Bookmarks();
     kept.sort();
     EXPECT_EQ(kept, (QStringList{QStringLiteral("丁丁"), QStringLiteral("丙")}));
+}
+
+// The bookmark manager saves the list it read when it opened: bookmarks
+// that came in meanwhile would count as deleted by the reader.
+TEST_F(SyncServer, BookmarksWaitWhileABookmarkDialogIsOpen)
+{
+    Home.SetBookmarks({QStringLiteral("甲")});
+    Home.Sync(Url);
+    Laptop.Sync(Url);
+    Home.SetBookmarks({QStringLiteral("甲"), QStringLiteral("乙")});
+    Home.Sync(Url);
+    EXPECT_FALSE(Laptop.Sync(Url, {}, false, nullptr, {}, true).BookmarksChanged);
+    EXPECT_EQ(Laptop.Bookmarks(), QStringList{QStringLiteral("甲")});
+    Laptop.SetBookmarks({QStringLiteral("甲")}); // the manager saves what it had
+    EXPECT_TRUE(Laptop.Sync(Url).BookmarksChanged);
+    EXPECT_EQ(Laptop.Bookmarks(), (QStringList{QStringLiteral("甲"), QStringLiteral("乙")}));
+    Home.Sync(Url);
+    EXPECT_EQ(Home.Bookmarks(), (QStringList{QStringLiteral("甲"), QStringLiteral("乙")}));
 }
 
 TEST_F(SyncServer, AWriteThatLosesTheRaceIsMergedAndTriedAgain)
