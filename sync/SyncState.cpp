@@ -3,9 +3,6 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 
 #include "platform/AtomicFile.h"
 
@@ -50,20 +47,5 @@ void TSyncState::Save(const QString& fileName) const
     if (Bookmarks) {
         root.insert(QLatin1String("bookmarks"), syncrecord::ToJson(*Bookmarks));
     }
-    // Replaced whole, but not flushed to the disk: a state lost to a power
-    // cut only makes the next sync a first one, which loses nothing, and
-    // the window should not wait on the disk after every round.
-    const QString temporary = fileName + QStringLiteral(".new");
-    QFile file(temporary);
-    const QByteArray bytes = QJsonDocument(root).toJson(QJsonDocument::Compact);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size() || !file.flush()) {
-        file.remove();
-        throw platform::saveError(fileName, file.errorString());
-    }
-    file.close();
-    if (std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(fileName).constData()) != 0) {
-        const QString reason = QString::fromLocal8Bit(std::strerror(errno));
-        QFile::remove(temporary);
-        throw platform::saveError(fileName, reason);
-    }
+    platform::writeFileAtomically(fileName, QJsonDocument(root).toJson(QJsonDocument::Compact));
 }

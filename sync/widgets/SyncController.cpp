@@ -246,9 +246,14 @@ void TSyncController::GoTo(qint64 book)
     if (!entry || ShownBook() != book) {
         return;
     }
-    emit Jumping();
-    FParts.View->setTopPosition(FParts.ToShown(entry->Position));
+    MoveView(entry->Position);
     FOpened.Top = FParts.View->topPosition();
+}
+
+void TSyncController::MoveView(int position)
+{
+    emit Jumping();
+    FParts.View->setTopPosition(FParts.ToShown(position));
     FParts.Places->Note();
 }
 
@@ -267,9 +272,7 @@ void TSyncController::Offer(const TSyncLocal::TOffer& offer)
                                                                  platform::BoxIcon::Information,
                                                                  platform::BoxButtons::OkCancel, FParts.Window});
     if (answer == platform::BoxResult::Ok && ShownBook() == offer.Book) {
-        emit Jumping();
-        FParts.View->setTopPosition(FParts.ToShown(offer.Place.Position));
-        FParts.Places->Note();
+        MoveView(offer.Place.Position);
     }
 }
 

@@ -88,6 +88,8 @@ private:
     void BookOpened();
     std::optional<qint64> ShownBook() const;
     void GoTo(qint64 book);
+    // The view to another computer's place, in the file's text.
+    void MoveView(int position);
     void Offer(const TSyncLocal::TOffer& offer);
     TSyncAccount Account() const;
     QString DialogStatus(const QString& round) const;

@@ -26,20 +26,25 @@ inline QByteArray SampleNovel()
     return text;
 }
 
+// The novel written at `path`, its folders made.
+inline void WriteNovel(const QString& path)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write(SampleNovel());
+}
+
 // One computer that reads and syncs: its own data folder with a library,
 // bookmarks and sync state, and its own copy of the book, wherever it put
 // it.
 class TSyncComputer {
 public:
-    TSyncComputer(const QString& name, const QByteArray& book, const QString& bookPath)
+    TSyncComputer(const QString& name, const QString& bookPath)
         : Device{name + QStringLiteral("-id"), name, 0}
     {
         Book = Dir.filePath(bookPath);
-        QDir().mkpath(QFileInfo(Book).path());
-        QFile file(Book);
-        file.open(QIODevice::WriteOnly);
-        file.write(book);
-        file.close();
+        WriteNovel(Book);
         Library = std::make_unique<TLibrary>(Dir.filePath(QStringLiteral("Library.db")));
         Local = std::make_unique<TSyncLocal>(
             *Library, TSyncLocal::TFiles{Dir.filePath(QStringLiteral("Bookmark.xml")),

@@ -50,7 +50,7 @@ TEST(SyncFaults, EachServerFaultEndsTheRoundWithItsReasonAndLosesNothing)
     TDavServer real;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        TSyncComputer home(QStringLiteral("书房"), SampleNovel(), QStringLiteral("b.txt"));
+        TSyncComputer home(QStringLiteral("书房"), QStringLiteral("b.txt"));
         home.Read(10'000, 1'000);
         home.SetBookmarks({QStringLiteral("甲")});
         Scripted server(c.handler);
@@ -62,7 +62,7 @@ TEST(SyncFaults, EachServerFaultEndsTheRoundWithItsReasonAndLosesNothing)
         // What failed to go out goes with the next round that works.
         home.Sync(real.Url());
         EXPECT_EQ(home.Error, QString());
-        TSyncComputer laptop(QStringLiteral("笔记本"), SampleNovel(), QStringLiteral("c.txt"));
+        TSyncComputer laptop(QStringLiteral("笔记本"), QStringLiteral("c.txt"));
         laptop.Read(0, 500);
         laptop.Sync(real.Url());
         EXPECT_EQ(laptop.Position(), 10'000);
@@ -74,7 +74,7 @@ TEST(SyncFaults, EachServerFaultEndsTheRoundWithItsReasonAndLosesNothing)
 TEST(SyncFaults, AnUnreadableRecordIsReplacedAndOneOfALaterReleaseLeftAlone)
 {
     TDavServer real;
-    TSyncComputer home(QStringLiteral("书房"), SampleNovel(), QStringLiteral("b.txt"));
+    TSyncComputer home(QStringLiteral("书房"), QStringLiteral("b.txt"));
     home.Read(10'000, 1'000);
     home.Sync(real.Url());
     const QString key = TSyncBook::Key(home.Library->Entry(home.Id())->Identity);

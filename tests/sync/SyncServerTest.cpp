@@ -13,10 +13,19 @@ namespace {
 class SyncServer : public ::testing::Test {
 protected:
     TDavServer Server;
-    const QByteArray Novel = SampleNovel();
-    TSyncComputer Home{QStringLiteral("书房"), Novel, QStringLiteral("书/诡秘之主.txt")};
-    TSyncComputer Laptop{QStringLiteral("笔记本"), Novel, QStringLiteral("下载/guimi (1).txt")};
+    TSyncComputer Home{QStringLiteral("书房"), QStringLiteral("书/诡秘之主.txt")};
+    TSyncComputer Laptop{QStringLiteral("笔记本"), QStringLiteral("下载/guimi (1).txt")};
     QString Url = Server.Url();
+
+    // Home read to `position`; the laptop opened the book after and took it.
+    void BothAt(int position)
+    {
+        Home.Read(position, 1'000);
+        Home.Sync(Url);
+        Laptop.Read(0, 1'500);
+        Laptop.Sync(Url);
+        ASSERT_EQ(Laptop.Position(), position);
+    }
 };
 
 } // namespace
@@ -42,11 +51,7 @@ TEST_F(SyncServer, TheSameBookAtAnotherPathOpensWhereTheOtherComputerLeftIt)
 
 TEST_F(SyncServer, AConflictInEitherDirection)
 {
-    Home.Read(10'000, 1'000);
-    Home.Sync(Url);
-    Laptop.Read(0, 1'500);
-    Laptop.Sync(Url);
-    ASSERT_EQ(Laptop.Position(), 10'000);
+    BothAt(10'000);
 
     // Both read on; the laptop later. Home takes the laptop's place quietly.
     Home.Read(20'000, 2'000);
@@ -76,11 +81,7 @@ TEST_F(SyncServer, AConflictInEitherDirection)
 
 TEST_F(SyncServer, RereadingFromTheStartIsAMoveLikeAnyOther)
 {
-    Home.Read(90'000, 1'000);
-    Home.Sync(Url);
-    Laptop.Read(0, 500);
-    Laptop.Sync(Url);
-    ASSERT_EQ(Laptop.Position(), 90'000);
+    BothAt(90'000);
     Home.Read(0, 2'000);
     Home.Sync(Url);
     Laptop.Sync(Url);
@@ -89,10 +90,7 @@ TEST_F(SyncServer, RereadingFromTheStartIsAMoveLikeAnyOther)
 
 TEST_F(SyncServer, ABookOnShowIsNotMovedUnderTheReader)
 {
-    Home.Read(10'000, 1'000);
-    Home.Sync(Url);
-    Laptop.Read(0, 500);
-    Laptop.Sync(Url);
+    BothAt(10'000);
     Home.Read(20'000, 2'000);
     Home.Sync(Url);
     const TSyncLocal::TApplied applied = Laptop.Sync(Url, Laptop.Id());
@@ -122,7 +120,7 @@ TEST_F(SyncServer, BookmarksAddedAndDeletedOnBothSides)
     EXPECT_EQ(Home.Bookmarks(), (QStringList{QStringLiteral("丙"), QStringLiteral("丁丁")}));
 
     // A third computer with an old copy of a deleted one does not bring it back.
-    TSyncComputer office(QStringLiteral("办公室"), Novel, QStringLiteral("a.txt"));
+    TSyncComputer office(QStringLiteral("办公室"), QStringLiteral("a.txt"));
     office.SetBookmarks({QStringLiteral("甲")});
     office.Sync(Url);
     QStringList kept = office.Bookmarks();
@@ -150,10 +148,7 @@ TEST_F(SyncServer, BookmarksWaitWhileABookmarkDialogIsOpen)
 
 TEST_F(SyncServer, AWriteThatLosesTheRaceIsMergedAndTriedAgain)
 {
-    Home.Read(10'000, 1'000);
-    Home.Sync(Url);
-    Laptop.Read(0, 500);
-    Laptop.Sync(Url);
+    BothAt(10'000);
     Home.Read(20'000, 2'000);
     Laptop.Read(30'000, 3'000);
     bool raced = false;

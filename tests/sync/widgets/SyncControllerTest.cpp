@@ -32,11 +32,7 @@ public:
         : Name(name)
     {
         Book = Dir.filePath(bookPath);
-        QDir().mkpath(QFileInfo(Book).path());
-        QFile file(Book);
-        file.open(QIODevice::WriteOnly);
-        file.write(SampleNovel());
-        file.close();
+        WriteNovel(Book);
         Window.resize(500, 400);
         View = CreateTextView(&Window);
         View->widget()->resize(Window.size());
