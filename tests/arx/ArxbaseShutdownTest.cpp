@@ -8,9 +8,7 @@
 #include <QDBusContext>
 #include <QDBusError>
 #include <QDBusObjectPath>
-#include <QElapsedTimer>
 #include <QMutex>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 #include <memory>
@@ -18,6 +16,7 @@
 #include <unistd.h>
 
 #include "arx/Arxbase.h"
+#include "tests/support/PrivateBus.h"
 #include "tests/support/QtPrinters.h"
 
 namespace {
@@ -113,16 +112,8 @@ protected:
         hadSession = qEnvironmentVariableIsSet("XDG_SESSION_ID");
         previousSession = qgetenv("XDG_SESSION_ID");
 
-        daemon.start(QStringLiteral("dbus-daemon"), {"--session", "--nofork", "--print-address"});
-        ASSERT_TRUE(daemon.waitForStarted(5000)) << "dbus-daemon cannot be started (scripts/install-deps.sh installs it): "
-                                                 << daemon.errorString().toStdString();
-        QElapsedTimer clock;
-        clock.start();
-        while (!daemon.canReadLine() && clock.elapsed() < 5000) {
-            daemon.waitForReadyRead(100);
-        }
-        address = QString::fromUtf8(daemon.readLine()).trimmed();
-        ASSERT_FALSE(address.isEmpty()) << "dbus-daemon printed no address";
+        address = daemon.Address();
+        ASSERT_FALSE(address.isEmpty()) << daemon.Error().toStdString();
         qputenv("DBUS_SYSTEM_BUS_ADDRESS", address.toUtf8());
 
         worker.start();
@@ -142,11 +133,6 @@ protected:
         }
         worker.quit();
         worker.wait();
-        daemon.terminate();
-        if (!daemon.waitForFinished(3000)) {
-            daemon.kill();
-            daemon.waitForFinished(3000);
-        }
         Restore("DBUS_SYSTEM_BUS_ADDRESS", hadAddress, previousAddress);
         Restore("XDG_SESSION_ID", hadSession, previousSession);
     }
@@ -182,7 +168,7 @@ protected:
     std::unique_ptr<FakeManager> manager = std::make_unique<FakeManager>(requests);
     std::unique_ptr<FakeSession> session = std::make_unique<FakeSession>(requests);
     QThread worker;
-    QProcess daemon;
+    TPrivateBus daemon;
     QString address;
     std::optional<QDBusConnection> bus;
     bool hadAddress = false;

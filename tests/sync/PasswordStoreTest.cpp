@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 
 #include "sync/PasswordStore.h"
+#include "tests/support/PrivateBus.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/WaitFor.h"
@@ -45,12 +46,9 @@ TEST(PasswordStore, WithoutAKeyringThePasswordLastsTheSession)
 TEST(PasswordStore, TheKeyringKeepsThePasswordForTheNextStart)
 {
     QTemporaryDir home;
-    QProcess bus;
-    bus.start(QStringLiteral("dbus-daemon"), {"--session", "--nofork", "--print-address"});
-    ASSERT_TRUE(bus.waitForStarted(5000));
-    ASSERT_TRUE(bus.waitForReadyRead(5000));
-    const QByteArray address = bus.readLine().trimmed();
-    const ScopedEnv busAddress("DBUS_SESSION_BUS_ADDRESS", address);
+    const TPrivateBus bus;
+    ASSERT_FALSE(bus.Address().isEmpty()) << bus.Error().toStdString();
+    const ScopedEnv busAddress("DBUS_SESSION_BUS_ADDRESS", bus.Address().toUtf8());
     QProcess keyring;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("HOME"), home.path());
@@ -73,7 +71,8 @@ TEST(PasswordStore, TheKeyringKeepsThePasswordForTheNextStart)
             }
             QThread::msleep(250);
         }
-        EXPECT_TRUE(store.Kept());
+        EXPECT_TRUE(store.Kept()) << keyring.readAllStandardError().toStdString()
+                                  << keyring.readAllStandardOutput().toStdString();
     }
     TPasswordStore later(QStringLiteral("mozhou-reader-test"));
     later.Load(QStringLiteral("reader"));
@@ -81,5 +80,4 @@ TEST(PasswordStore, TheKeyringKeepsThePasswordForTheNextStart)
     EXPECT_TRUE(later.Kept());
     EXPECT_EQ(later.Password(), QStringLiteral("密码 1"));
     Stop(keyring);
-    Stop(bus);
 }
