@@ -11,8 +11,12 @@ extern const QString NewsUrl;
 extern const QString MailAddress;
 extern const QString AdConfigUrl;
 extern const QString PopupParam;
+extern const QString VersionNumber;
 extern const QString VersionText;
 extern const QString ReleaseDate;
+extern const QString CopyrightText;
+// GPL-3.0-or-later, as the about box and --version say it.
+extern const QString LicenseText;
 extern const QString MailtoUrl;
 extern const QString UpdateId;
 extern const QString UpdateVersion;

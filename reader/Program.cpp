@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QTimer>
-#include <QUrl>
 #include <cstdio>
 #include <exception>
 #include <memory>
@@ -16,32 +15,36 @@
 #include "platform/TerminationSignals.h"
 #include "platform/widgets/GlyphCache.h"
 #include "reader/Application.h"
+#include "reader/CommandLine.h"
 #include "reader/HandOverQueue.h"
 #include "reader/MainFormFM.h"
 #include "reader/ProductConstants.h"
 #include "reader/SingleInstance.h"
 #include "reader/SkinCtrlDM.h"
 
-QString StartArgument(const QStringList& arguments)
+namespace {
+
+QStringList ArgumentsOf(int argc, char** argv)
 {
-    QString argument = arguments.value(1);
-    if (argument.isEmpty()) {
-        return {};
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) {
+        arguments << QString::fromLocal8Bit(argv[i]);
     }
-    // File managers may hand over an address instead of a path.
-    if (argument.startsWith(QStringLiteral("file:"))) {
-        argument = QUrl(argument).toLocalFile();
-    }
-    // Absolute, as the history keeps it and as the running window, which
-    // works elsewhere, must read it.
-    return QFileInfo(argument).absoluteFilePath();
+    return arguments;
 }
+
+} // namespace
 
 int RunReader(int argc, char** argv)
 {
+    const QString programName = argc > 0 ? QFileInfo(QString::fromLocal8Bit(argv[0])).fileName() : platform::programId();
+    const TCommandLine command = ParseCommandLine(ArgumentsOf(argc, argv));
+    if (const int status = AnswerCommandLine(command, programName); status >= 0) {
+        return status;
+    }
     if (!platform::displayServerReachable(platform::currentDisplayEnvironment())) {
-        std::fputs("reader: no display found (set DISPLAY, or QT_QPA_PLATFORM=offscreen to run without one)\n",
-                   stderr);
+        std::fprintf(stderr, "%s: no display found (set DISPLAY, or QT_QPA_PLATFORM=offscreen to run without one)\n",
+                     qPrintable(programName));
         return 1;
     }
     platform::shareOneHeap();
@@ -53,7 +56,7 @@ int RunReader(int argc, char** argv)
     platform::setCarriedDataFiles(DataFileNames());
     platform::quitOnTerminationSignals();
     platform::failWritesBeyondFileSizeLimit();
-    const QString book = StartArgument(QApplication::arguments());
+    const QString book = command.Book;
     TSingleInstance instance(arx::GetDataPath());
     switch (instance.Start(book)) {
     case TSingleInstance::TStart::HandedOver:

@@ -30,6 +30,7 @@ TEST(AboutForm, ShowsTheProductConstantsAtTheirPlaces)
         int top;
     } labels[] = {
         {about.lblName, "墨舟文本阅读器：V2.3.0", 16},
+        {about.lblLicense, "授权方式：GNU GPL 第 3 版或更高版本", 64},
         {about.lblUpdateDate, "更新日期：2011-06-18", 96},
         {about.lblSite, "官方网站：" + SiteUrl, 120},
         {about.lblMail, "电子邮箱：" + MailAddress, 144},
@@ -41,6 +42,7 @@ TEST(AboutForm, ShowsTheProductConstantsAtTheirPlaces)
         EXPECT_EQ(l.label->pos(), QPoint(16, l.top)) << l.text.toStdString();
     }
     EXPECT_FALSE(about.lblCopyright->text().isEmpty());
+    EXPECT_LE(about.lblLicense->geometry().right(), about.width()) << "the licence is read whole";
     EXPECT_EQ(about.btnClose->text(), "关闭");
     EXPECT_EQ(about.btnClose->geometry(), QRect(208, 184, 75, 25));
     for (QWidget* child : about.findChildren<QWidget*>()) {
