@@ -5,6 +5,8 @@
 #                 runs every fuzz target for FUZZ_SECONDS (30) each
 #   make install  installs what is missing, builds and installs the reader
 #                 under PREFIX (default ~/.local) with its menu entry and icons
+#   make deb      installs what is missing, builds and makes the Debian
+#                 package $(BUILD)/mozhou-reader_<version>_<arch>.deb
 JOBS ?= $(shell nproc)
 BUILD ?= build
 ASAN_BUILD ?= build-asan
@@ -16,7 +18,7 @@ FUZZ_SEED ?= 1
 CMAKE_FLAGS ?=
 PREFIX ?= $(HOME)/.local
 
-.PHONY: deps build run install test test-fast test-asan fuzz bench clean
+.PHONY: deps build run install deb test test-fast test-asan fuzz bench clean
 
 deps:
 	bash scripts/install-deps.sh
@@ -33,6 +35,9 @@ run: build
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)
 	update-desktop-database -q $(PREFIX)/share/applications
+
+deb: build
+	cd $(BUILD) && cpack -G DEB
 
 test-fast: build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)

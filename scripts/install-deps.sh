@@ -25,6 +25,9 @@ packages=(
   # the tests run a real WebDAV server (Apache's mod_dav) and a real keyring.
   qtkeychain-qt6-dev libsecret-1-0 apache2 gnome-keyring
   xvfb x11-apps imagemagick xauth xdotool
+  # The Debian package: dpkg-shlibdeps (dpkg-dev, with file and binutils)
+  # computes its Depends; lintian and appstreamcli check it.
+  dpkg-dev file binutils lintian appstream
   faketime # trying the statistics by hand with the clock moved forward
   clang libclang-rt-14-dev # libFuzzer and its sanitizers, for the fuzz targets
   python3

@@ -16,14 +16,12 @@ fail() {
     failures=$((failures + 1))
 }
 
+# shellcheck source=../support/start-offscreen.sh
+source "$source/tests/support/start-offscreen.sh"
+
 root=$(mktemp -d)
 prefix=$root/prefix
-pid=
-cleanup() {
-    if [ -n "$pid" ]; then kill -KILL "$pid" 2>/dev/null; fi
-    rm -rf "$root"
-}
-trap cleanup EXIT
+trap 'rm -rf "$root"' EXIT
 
 if ! "${CMAKE:-cmake}" --install "$build" --prefix "$prefix" >"$root/install.log" 2>&1; then
     cat "$root/install.log"
@@ -62,60 +60,8 @@ if [ ! -x "$program" ]; then
 fi
 
 # A home of its own, so nothing the program writes can reach the real one.
-# Sanitizer options are inherited on purpose: an ASan build needs them.
 home=$root/home
-mkdir -p "$home/.config" "$home/.cache" "$home/.local/share" "$home/.local/state" "$root/runtime"
-chmod 0700 "$root/runtime"
-env -u DISPLAY -u WAYLAND_DISPLAY \
-    QT_QPA_PLATFORM=offscreen HOME="$home" XDG_RUNTIME_DIR="$root/runtime" \
-    XDG_CONFIG_HOME="$home/.config" XDG_CACHE_HOME="$home/.cache" \
-    XDG_DATA_HOME="$home/.local/share" XDG_STATE_HOME="$home/.local/state" \
-    "$program" >"$root/program.log" 2>&1 &
-pid=$!
-
-sleep 3
-if ! kill -0 "$pid" 2>/dev/null; then
-    wait "$pid"
-    status=$?
-    pid=
-    cat "$root/program.log"
-    echo "FAIL: the installed program ended by itself within 3 s (exit $status)"
-    exit 1
-fi
-
-# The program listens for a second start only once it has taken over
-# SIGTERM; a slow sanitized build gets time to reach that point. Without the
-# socket the signal is sent anyway.
-listening() {
-    local path
-    for path in "$root"/runtime/mozhou-reader-*; do
-        [ -S "$path" ] && return 0
-    done
-    return 1
-}
-for _ in $(seq 200); do
-    listening && break
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
-done
-kill -TERM "$pid" 2>/dev/null
-# Only a guard against a program that ignores the signal; a slow exit passes.
-for _ in $(seq 600); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
-done
-if kill -0 "$pid" 2>/dev/null; then
-    fail "the program was still running 60 s after SIGTERM"
-    kill -KILL "$pid"
-fi
-wait "$pid"
-status=$?
-pid=
-if [ "$status" -eq 143 ]; then
-    fail "the program was killed by SIGTERM instead of quitting on it"
-elif [ "$status" -ne 0 ]; then
-    fail "the program exited with status $status after SIGTERM"
-fi
+start_and_quit "$root" "$program" || exit 1
 
 [ -f "$home/.config/mozhou-reader/Config.ini" ] ||
     fail "no Config.ini in \$XDG_CONFIG_HOME/mozhou-reader/ after the program quit"
