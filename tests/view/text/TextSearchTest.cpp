@@ -111,5 +111,6 @@ TEST(BackgroundTaskTest, ResultsArriveOnTheOwnersThreadAndACancelledJobsAreDropp
     QCoreApplication::processEvents();
     EXPECT_EQ(delivered, QStringList{"new"});
     EXPECT_EQ(deliveredOn, ownerThread);
-    EXPECT_FALSE(task.Running());
+    // The job posts before it returns, so its result may arrive first.
+    EXPECT_TRUE(WaitFor([&] { return !task.Running(); }, 5000));
 }
