@@ -57,6 +57,11 @@ if [ "$listed" != "$wanted" ]; then
     diff <(echo "$wanted") <(echo "$listed") | sed -n 's/^[<>]/  &/p'
 fi
 
+# The shared MIME database knows an SVG by "<svg" in its first 256 bytes;
+# past them, menus that load icons through GdkPixbuf show none.
+dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/icons/hicolor/scalable/apps/mozhou-reader.svg |
+    head -c 256 | grep -q "<svg" || fail "the scalable icon does not open with <svg in its first 256 bytes"
+
 # What it pulls in: the libraries it links (from dpkg-shlibdeps), the
 # window-system plugins and a Chinese font; speech and the keyring only
 # recommended; nothing that only builds or tests it.
