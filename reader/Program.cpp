@@ -37,7 +37,8 @@ QStringList ArgumentsOf(int argc, char** argv)
 
 int RunReader(int argc, char** argv)
 {
-    const QString programName = argc > 0 ? QFileInfo(QString::fromLocal8Bit(argv[0])).fileName() : platform::programId();
+    const QString programName =
+        argc > 0 ? QFileInfo(QString::fromLocal8Bit(argv[0])).fileName() : platform::programId();
     const TCommandLine command = ParseCommandLine(ArgumentsOf(argc, argv));
     if (const int status = AnswerCommandLine(command, programName); status >= 0) {
         return status;

@@ -10,14 +10,9 @@ shopt -s nullglob
 
 build=${1:?build directory}
 source=${2:?source directory}
-failures=0
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
 
-# shellcheck source=../support/start-offscreen.sh
-source "$source/tests/support/start-offscreen.sh"
+# shellcheck source=../support/installed-program.sh
+source "$source/tests/support/installed-program.sh"
 
 root=$(mktemp -d)
 prefix=$root/prefix

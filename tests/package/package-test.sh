@@ -11,13 +11,8 @@ shopt -s nullglob
 
 build=${1:?build directory}
 source=${2:?source directory}
-failures=0
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
-# shellcheck source=../support/start-offscreen.sh
-source "$source/tests/support/start-offscreen.sh"
+# shellcheck source=../support/installed-program.sh
+source "$source/tests/support/installed-program.sh"
 
 for tool in lintian appstreamcli desktop-file-validate dpkg-deb dpkg-shlibdeps; do
     command -v "$tool" >/dev/null || { echo "FAIL: $tool not found (scripts/install-deps.sh installs it)"; exit 1; }

@@ -43,7 +43,8 @@ TPrivateBus::TPrivateBus()
     }
     FAddress = QString::fromUtf8(FDaemon.readLine()).trimmed();
     if (FAddress.isEmpty()) {
-        FError = QStringLiteral("dbus-daemon printed no address: ") + QString::fromLocal8Bit(FDaemon.readAllStandardError());
+        FError = QStringLiteral("dbus-daemon printed no address: ")
+            + QString::fromLocal8Bit(FDaemon.readAllStandardError());
     }
 }
 

@@ -1,10 +1,17 @@
-# Sourced by the tests of an installed or packaged program: starts it as a
-# desktop would, in a home of its own, and ends it as a session does.
-#
+# Sourced by the tests of an installed or packaged program: counts their
+# failed checks, and starts the program as a desktop would, in a home of its
+# own, and ends it as a session does.
+
+failures=0
+fail() {
+    echo "FAIL: $*"
+    failures=$((failures + 1))
+}
+
 # start_and_quit ROOT PROGRAM [ARGUMENT...]
 #   Runs PROGRAM offscreen with HOME=ROOT/home and its XDG folders there, and
 #   quits it with SIGTERM once it listens for a second start. Calls `fail`
-#   (the caller's) for each fault and returns 1 when the program could not be
+#   for each fault and returns 1 when the program could not be
 #   run at all. The program's output is left in ROOT/program.log.
 
 start_and_quit() {
