@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake pkg-config
+  build-essential cmake pkg-config lld
   qt6-base-dev qt6-base-dev-tools qt6-translations-l10n libqt6opengl6-dev qt6-qpa-plugins libgl-dev
   libqt6gui6 # Qt's JPEG and GIF readers, for the advertisement pictures
   libcurl4-openssl-dev ca-certificates libxml2-dev
