@@ -11,8 +11,8 @@ fail() {
 # start_and_quit ROOT PROGRAM [ARGUMENT...]
 #   Runs PROGRAM offscreen with HOME=ROOT/home and its XDG folders there, and
 #   quits it with SIGTERM once it listens for a second start. Calls `fail`
-#   for each fault and returns 1 when the program could not be
-#   run at all. The program's output is left in ROOT/program.log.
+#   for each fault and returns 1 when the program could not be run at all.
+#   The program's output is left in ROOT/program.log.
 
 start_and_quit() {
     local root=$1 program=$2
