@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "tests/support/LoopbackListener.h"
+#include "tests/support/StopProcess.h"
 
 namespace {
 
@@ -119,11 +120,7 @@ TDavServer::TDavServer()
 
 TDavServer::~TDavServer()
 {
-    FProcess.terminate();
-    if (!FProcess.waitForFinished(5000)) {
-        FProcess.kill();
-        FProcess.waitForFinished(2000);
-    }
+    StopProcess(FProcess, 5000);
 }
 
 QString TDavServer::Url(const QString& folder) const

@@ -3,6 +3,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 
+#include "tests/support/StopProcess.h"
+
 namespace {
 
 // A session bus with no service directories, so nothing is activated.
@@ -50,12 +52,5 @@ TPrivateBus::TPrivateBus()
 
 TPrivateBus::~TPrivateBus()
 {
-    if (FDaemon.state() == QProcess::NotRunning) {
-        return;
-    }
-    FDaemon.terminate();
-    if (!FDaemon.waitForFinished(3000)) {
-        FDaemon.kill();
-        FDaemon.waitForFinished(3000);
-    }
+    StopProcess(FDaemon);
 }

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "tests/support/StopProcess.h"
 #include "tests/support/WaitFor.h"
 
 namespace {
@@ -36,13 +37,7 @@ SpeechService::~SpeechService()
         StopRecording();
     }
     for (QProcess* server : {&FSpeech, &FSound}) {
-        if (server->state() != QProcess::NotRunning) {
-            server->terminate();
-            if (!server->waitForFinished(3000)) {
-                server->kill();
-                server->waitForFinished(3000);
-            }
-        }
+        StopProcess(*server);
     }
 }
 

@@ -9,18 +9,10 @@
 #include "tests/support/PrivateBus.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/ScopedEnv.h"
+#include "tests/support/StopProcess.h"
 #include "tests/support/WaitFor.h"
 
 namespace {
-
-void Stop(QProcess& process)
-{
-    process.terminate();
-    if (!process.waitForFinished(3000)) {
-        process.kill();
-        process.waitForFinished(3000);
-    }
-}
 
 void Wait(TPasswordStore& store, const char* signal)
 {
@@ -79,5 +71,5 @@ TEST(PasswordStore, TheKeyringKeepsThePasswordForTheNextStart)
     Wait(later, SIGNAL(Loaded()));
     EXPECT_TRUE(later.Kept());
     EXPECT_EQ(later.Password(), QStringLiteral("密码 1"));
-    Stop(keyring);
+    StopProcess(keyring);
 }
