@@ -233,9 +233,7 @@ void TSyncController::Finished(quint64 number, const TSyncJob& job, const TSyncO
         emit BookmarksChanged();
     }
     emit Notice(outcome.Error ? Failure(*outcome.Error) : QString());
-    if (FDialog) {
-        FDialog->SetStatus(DialogStatus(outcome.Error ? Failure(*outcome.Error) : QStringLiteral("已同步")));
-    }
+    SayInDialog(outcome.Error ? Failure(*outcome.Error) : QStringLiteral("已同步"));
     emit Synced(outcome.Error.value_or(QString()));
     StartNext();
 }
@@ -296,10 +294,13 @@ void TSyncController::ShowSettings()
         TSyncSettings settings = values.Settings;
         settings.Enabled = true;
         Configure(settings, values.Password);
-        FDialog->SetStatus(DialogStatus(QStringLiteral("正在同步…")));
+        SayInDialog(QStringLiteral("正在同步…"));
         SyncNow();
     });
-    connect(FPasswords, &TPasswordStore::Saved, &dialog, [this] { FDialog->SetStatus(DialogStatus(QString())); });
+    FDialogRound.clear();
+    SayInDialog(QString());
+    // The keyring may answer after the round it was saved for has ended.
+    connect(FPasswords, &TPasswordStore::Saved, &dialog, [this] { SayInDialog(FDialogRound); });
     if (platform::runModal(&dialog) == QDialog::Accepted) {
         const TSyncSettingsDialog::TValues values = dialog.Values();
         Configure(values.Settings, values.Password);
@@ -310,8 +311,12 @@ void TSyncController::ShowSettings()
 
 // What 设置 says under its fields: the last round, and that the password
 // will not outlast the reader where no keyring keeps it.
-QString TSyncController::DialogStatus(const QString& round) const
+void TSyncController::SayInDialog(const QString& round)
 {
+    if (!FDialog) {
+        return;
+    }
+    FDialogRound = round;
     QStringList lines;
     if (!round.isEmpty()) {
         lines << round;
@@ -319,7 +324,7 @@ QString TSyncController::DialogStatus(const QString& round) const
     if (!FPasswords->Kept()) {
         lines << QStringLiteral("系统密钥环不可用：密码只保存到阅读器关闭");
     }
-    return lines.join(QLatin1Char('\n'));
+    FDialog->SetStatus(lines.join(QLatin1Char('\n')));
 }
 
 void TSyncController::Finish(int limitMs)

@@ -92,7 +92,7 @@ private:
     void MoveView(int position);
     void Offer(const TSyncLocal::TOffer& offer);
     TSyncAccount Account() const;
-    QString DialogStatus(const QString& round) const;
+    void SayInDialog(const QString& round);
     bool Ready() const;
 
     TParts FParts;
@@ -113,4 +113,5 @@ private:
     } FOpened;
     std::set<std::pair<QString, qint64>> FAsked; // places offered once
     TSyncSettingsDialog* FDialog = nullptr;
+    QString FDialogRound; // what 设置 last said of a round
 };

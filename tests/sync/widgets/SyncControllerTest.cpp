@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -155,6 +156,33 @@ TEST_F(SyncControllerTest, AFailedSyncIsSaidQuietly)
     home.Sync->Configure(settings, TDavServer::Password);
     EXPECT_EQ(home.SyncNow(), QString());
     EXPECT_EQ(notices.last(), QString());
+}
+
+TEST_F(SyncControllerTest, SettingsSayTheRoundsResultAndThatNoKeyringKeepsThePassword)
+{
+    TReaderWindow home(QStringLiteral("书房"), QStringLiteral("a.txt"), Server.Url());
+    ASSERT_EQ(home.SyncNow(), QString());
+    const auto lines = [](QDialog* dialog) {
+        return qobject_cast<TSyncSettingsDialog*>(dialog)->StatusLabel()->text().split(QLatin1Char('\n'));
+    };
+    const QStringList roundWent{QStringLiteral("已同步"), QStringLiteral("系统密钥环不可用：密码只保存到阅读器关闭")};
+    QStringList opened, afterRound, afterKeyring;
+    platform::setModalHook([&](QDialog* dialog) {
+        opened = lines(dialog);
+        qobject_cast<TSyncSettingsDialog*>(dialog)->SyncNowButton()->click();
+        WaitFor([&] { return lines(dialog) == roundWent; }, 15'000);
+        afterRound = lines(dialog);
+        // The keyring's answer to a later save comes when the round is over.
+        home.Sync->Configure(home.Sync->Settings(), QStringLiteral("另一个密码"));
+        WaitFor([&] { return false; }, 1500);
+        afterKeyring = lines(dialog);
+        return int(QDialog::Rejected);
+    });
+    home.Button.click();
+    platform::setModalHook({});
+    EXPECT_EQ(opened, QStringList{roundWent[1]});
+    EXPECT_EQ(afterRound, roundWent);
+    EXPECT_EQ(afterKeyring, roundWent);
 }
 
 TEST_F(SyncControllerTest, TheSettingsDialogKeepsItsFieldsAndChecksTheAddress)
