@@ -13,6 +13,7 @@
 #include "platform/widgets/MessageBox.h"
 #include "platform/widgets/Modal.h"
 #include "reading/PlaceController.h"
+#include "sync/PasswordStore.h"
 #include "sync/widgets/SyncController.h"
 #include "sync/widgets/SyncSettingsDialog.h"
 #include "tests/support/DavServer.h"
@@ -173,9 +174,10 @@ TEST_F(SyncControllerTest, SettingsSayTheRoundsResultAndThatNoKeyringKeepsThePas
         WaitFor([&] { return lines(dialog) == roundWent; }, 15'000);
         afterRound = lines(dialog);
         // The keyring's answer to a later save comes when the round is over.
+        QSignalSpy saved(home.Sync->findChild<TPasswordStore*>(), &TPasswordStore::Saved);
         home.Sync->Configure(home.Sync->Settings(), QStringLiteral("另一个密码"));
-        WaitFor([&] { return false; }, 1500);
-        afterKeyring = lines(dialog);
+        WaitFor([&] { return !saved.isEmpty(); }, 15'000);
+        afterKeyring = saved.isEmpty() ? QStringList{QStringLiteral("the keyring never answered")} : lines(dialog);
         return int(QDialog::Rejected);
     });
     home.Button.click();
