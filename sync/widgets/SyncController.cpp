@@ -297,7 +297,6 @@ void TSyncController::ShowSettings()
         SayInDialog(QStringLiteral("正在同步…"));
         SyncNow();
     });
-    FDialogRound.clear();
     SayInDialog(QString());
     // The keyring may answer after the round it was saved for has ended.
     connect(FPasswords, &TPasswordStore::Saved, &dialog, [this] { SayInDialog(FDialogRound); });
